@@ -1,0 +1,175 @@
+// vantrel: a small 2D renderer on OpenGL 4.6 core with direct state access.
+// Quads are transformed on the CPU and queued into vertex batches; each batch is drawn with one
+// glDrawArrays when it fills up, when its texture units run out, or at flush_batches().
+// Render state, set once by create_window(): alpha blending on, no depth test, no face culling.
+#pragma once
+
+#include <glad/gl.h>
+// glad provides the GL declarations; GLFW must not pull in the system's GL header as well.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <type_traits>
+
+#include "raymath.h"
+
+// ---------------------------------------------------------------------------------------------
+// Logging and process exit
+
+// printf to standard output, flushed at once so a line survives a following exit or abort even
+// when standard output is a pipe.
+__attribute__((format(printf, 1, 2))) void log_printf(const char *format, ...);
+
+// One line on standard error, then exit(-1): memory for a long-lived object could not be had.
+[[noreturn]] void fail_out_of_memory(const char *what, uint64_t bytes);
+
+// ---------------------------------------------------------------------------------------------
+// GrowList: the one growable list. A zeroed list is empty and owns no storage.
+
+template <typename T>
+struct GrowList {
+    T *items;
+    uint64_t count;    // elements stored
+    uint64_t capacity; // elements the storage holds
+};
+
+// Appends by value, so appending one of the list's own elements is safe across the realloc.
+// Capacities run 1, 3, 7, 15, ...; when the storage cannot grow the process ends.
+template <typename T>
+void grow_list_append(GrowList<T> *list, T item) {
+    static_assert(std::is_trivially_copyable_v<T>, "GrowList moves its elements with realloc");
+    if (list->count >= list->capacity) {
+        uint64_t capacity = 2 * list->capacity + 1;
+        if (capacity < list->capacity || capacity > SIZE_MAX / sizeof(T)) {
+            fail_out_of_memory("a list", UINT64_MAX);
+        }
+        void *items = realloc(list->items, capacity * sizeof(T));
+        if (items == nullptr) {
+            fail_out_of_memory("a list", capacity * sizeof(T));
+        }
+        list->items = static_cast<T *>(items);
+        list->capacity = capacity;
+    }
+    list->items[list->count] = item;
+    list->count += 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window and GL context (src/window.cpp)
+
+extern bool gl_initialized; // GLFW is up and the context hints are set
+
+void init_gl(int major, int minor);                                // glfwInit, hints, log
+GLFWwindow *create_window(int width, int height, const char *title); // never returns on failure
+void framebuffer_size_callback(GLFWwindow *window, int width, int height); // viewport follows
+
+void enable_debug_output(); // driver messages above notification severity go to the log
+void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum severity,
+                                 GLsizei length, const GLchar *message, const void *user_param);
+
+// ---------------------------------------------------------------------------------------------
+// Vertex batches (src/batch.cpp)
+
+struct VertexAttribute {
+    GLenum type;        // component type, e.g. GL_FLOAT
+    uint64_t type_size; // bytes per component
+    int32_t components; // 1 to 4
+};
+
+struct Batch {
+    GLuint vbo;
+    GLuint vao;
+    GLuint program;            // 0 until the creating renderer links one
+    uint8_t *vertices;         // vertex_size * capacity bytes
+    uint8_t *cursor;           // where the next vertex goes; == vertices when empty
+    uint64_t vertex_size;      // bytes per vertex
+    uint32_t vertex_count;     // queued since the last flush
+    uint32_t capacity;         // in vertices
+    GrowList<VertexAttribute> attributes; // in attribute-location order
+    uint32_t draw_calls;       // flushes since flush_batches last reset it
+    uint32_t vertices_drawn;   // vertices flushed since flush_batches last reset it
+    void *user_data;           // the renderer's own state
+    void (*flush_callback)(Batch *batch); // run by every flush before the upload
+};
+
+extern GrowList<Batch *> batches; // every batch, in creation order; owns them
+
+Batch *new_batch(uint64_t vertex_size, uint32_t capacity);
+void batch_push_attribute(Batch *batch, VertexAttribute attribute);
+void batch_build_layout(Batch *batch);
+bool batch_would_overflow(Batch *batch, uint32_t vertices);
+void flush_batch(Batch *batch);
+void flush_batches();
+void draw_vertices(GLuint vao, uint32_t count);
+
+// ---------------------------------------------------------------------------------------------
+// Shader programs and file reading (src/shader.cpp)
+
+void read_file(const char *path, GrowList<uint8_t> *bytes); // appends; exit(1) if unreadable
+GLuint load_shader(const char *path, GLenum type);
+GLuint compile_shader(const char *name, const char *source, GLenum type);
+GLuint create_program(GLuint shader, ...); // shader names, ended by 0
+
+// ---------------------------------------------------------------------------------------------
+// Coloured quads (src/quad.cpp)
+
+// The unit quad shared by both renderers: two triangles of a side-1 square centred on the origin.
+inline constexpr Vector3 quad_vertex_positions[6] = {
+    {-0.5f, 0.5f, 0.0f}, {-0.5f, -0.5f, 0.0f}, {0.5f, -0.5f, 0.0f},
+    {-0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f},  {0.5f, 0.5f, 0.0f},
+};
+
+struct QuadVertex {
+    Vector3 position; // location 0
+    Vector4 colour;   // location 1
+};
+static_assert(sizeof(QuadVertex) == 28, "QuadVertex must be tightly packed");
+inline constexpr VertexAttribute quad_vertex_attributes[] = {
+    {GL_FLOAT, 4, 3}, // position
+    {GL_FLOAT, 4, 4}, // colour
+};
+
+extern Batch *quad_batch; // null until setup_quads()
+
+void setup_quads();
+Batch *create_quad_batch();
+void draw_quad(Vector2 position, Vector2 size, Vector4 colour); // centred on position
+void draw_quad_trans(Matrix transform, Vector4 colour);         // the unit quad through transform
+void push_quad(Batch *batch, Matrix transform, Vector4 colour);
+
+// ---------------------------------------------------------------------------------------------
+// Textures and textured quads (src/textures.cpp)
+
+GLuint load_texture(const char *path); // RGBA8, linear, clamped; ends the process on failure
+
+// Texture coordinates of the unit quad's vertices: position + 0.5, t = 0 at the image's top row.
+inline constexpr Vector2 texture_quad_texcoords[6] = {
+    {0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
+};
+
+struct TextureQuadVertex {
+    Vector3 position; // location 0
+    Vector4 colour;   // location 1, the tint
+    Vector2 texcoord; // location 2
+    float slot;       // location 3, the texture unit as a whole float
+};
+static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex must be tightly packed");
+inline constexpr VertexAttribute texture_quad_vertex_attributes[] = {
+    {GL_FLOAT, 4, 3}, // position
+    {GL_FLOAT, 4, 4}, // colour
+    {GL_FLOAT, 4, 2}, // texcoord
+    {GL_FLOAT, 4, 1}, // slot
+};
+
+extern Batch *texture_quad_batch; // null until setup_textures()
+extern int32_t max_textures;      // texture units one draw call may use, at most 32
+
+void setup_textures();
+Batch *create_texture_batch();
+void draw_texture(GLuint texture, Vector2 position, Vector2 size, Vector4 colour);
+void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour);
+void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 colour);
+void texture_flush_callback(Batch *batch);

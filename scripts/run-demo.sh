@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the demo from the repository root. With a display it opens the real window; without one
+# it runs under a private Xvfb, saves a screenshot to build/demo.png, presses Escape and reports
+# the exit status.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+demo="$root/build/vantrel-demo"
+cd "$root"
+
+if [ -z "${VANTREL_IN_XVFB:-}" ]; then
+  if [ -n "${DISPLAY:-}" ]; then
+    exec "$demo"
+  fi
+  VANTREL_IN_XVFB=1 exec "$root/scripts/with-xvfb.sh" "$0"
+fi
+
+"$demo" &
+pid=$!
+window=""
+for _ in $(seq 1 300); do
+  window=$(xdotool search --pid "$pid" --name '^vantrel$' 2>/dev/null | head -n 1 || true)
+  [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$window" ]; then
+  status=0
+  wait "$pid" || status=$?
+  echo "run-demo: the demo opened no window (exit status $status)" >&2
+  exit 1
+fi
+sleep 2
+import -window "$window" "$root/build/demo.png"
+echo "run-demo: screenshot saved to build/demo.png"
+xdotool key --window "$window" Escape
+status=0
+wait "$pid" || status=$?
+echo "run-demo: the demo exited with status $status"
+exit "$status"

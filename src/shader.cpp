@@ -1,0 +1,126 @@
+// Shader programs and file reading: whole files into a GrowList, one shader object per file, and
+// programs linked from any number of shaders. Every step logs; every failure ends the process.
+// Leaves to the renderers: which files, and what the programs are used for.
+#include "vantrel.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+[[noreturn]] static void fail_open(const char *path) {
+    fprintf(stderr, "Error: could not open file %s\n", path);
+    exit(1);
+}
+
+// Only regular files are read. A FIFO would block the open (hence O_NONBLOCK), a directory opens
+// fine on Linux yet has no bytes to give, and a device such as /dev/zero never ends.
+static FILE *open_regular_file(const char *path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) {
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    }
+    FILE *file = fdopen(fd, "r");
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+
+void read_file(const char *path, GrowList<uint8_t> *bytes) {
+    FILE *file = open_regular_file(path);
+    if (file == nullptr) {
+        fail_open(path);
+    }
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0) {
+        size = ftell(file);
+    }
+    if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        fail_open(path);
+    }
+    for (long i = 0; i < size; i++) {
+        int byte = fgetc(file);
+        // The file shrank since its size was taken: stop at the end of the data.
+        if (byte == EOF) {
+            break;
+        }
+        grow_list_append(bytes, static_cast<uint8_t>(byte));
+    }
+    fclose(file);
+}
+
+GLuint load_shader(const char *path, GLenum type) {
+    GrowList<uint8_t> source = {};
+    read_file(path, &source);
+    // A terminator in the storage but not in the count: the source is one zero-terminated string.
+    grow_list_append(&source, uint8_t{0});
+    source.count -= 1;
+    GLuint shader = compile_shader(path, reinterpret_cast<const char *>(source.items), type);
+    free(source.items);
+    return shader;
+}
+
+GLuint compile_shader(const char *name, const char *source, GLenum type) {
+    GLuint shader = glCreateShader(type);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == 0) {
+        char info_log[512] = {};
+        glGetShaderInfoLog(shader, sizeof info_log, nullptr, info_log);
+        log_printf("[Shader %d, %s] Failed to compile: %s\n", shader, name, info_log);
+        exit(-1);
+    }
+    log_printf("[Shader %d, %s] Compiled successfully\n", shader, name);
+    return shader;
+}
+
+GLuint create_program(GLuint shader, ...) {
+    GrowList<GLuint> shaders = {};
+    va_list args;
+    va_start(args, shader);
+    for (GLuint name = shader; name != 0; name = va_arg(args, GLuint)) {
+        grow_list_append(&shaders, name);
+    }
+    va_end(args);
+
+    GLuint program = glCreateProgram();
+    for (uint64_t i = 0; i < shaders.count; i++) {
+        glAttachShader(program, shaders.items[i]);
+        log_printf("[Shader %d] Attached to program %d\n", shaders.items[i], program);
+    }
+
+    glLinkProgram(program);
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == 0) {
+        char info_log[512] = {};
+        glGetProgramInfoLog(program, sizeof info_log, nullptr, info_log);
+        log_printf("[Program %d] Failed to link: %s\n", program, info_log);
+        exit(-1);
+    }
+    log_printf("[Program %d] Linked successfully\n", program);
+
+    // Flagged for deletion only: the program keeps them alive for as long as it holds them.
+    for (uint64_t i = 0; i < shaders.count; i++) {
+        glDeleteShader(shaders.items[i]);
+        log_printf("[Shader %d] Deleted successfully\n", shaders.items[i]);
+    }
+    free(shaders.items);
+    return program;
+}

@@ -1,0 +1,25 @@
+// The image decoder's one implementation unit: Debian's stb_image, compiled in with the long,
+// user-facing failure texts. Debian 12 ships 2.27, whose PNM and HDR decoders are unsafe on
+// hostile files (a 16-bit PGM overflows the heap, a truncated run-length HDR loops forever), so
+// those two are left out and such files fail as an unknown image type.
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_FAILURE_USERMSG
+#define STBI_NO_PNM
+#define STBI_NO_HDR
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+#include <stb/stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+// stb keeps its last failure reason until the next failure; clearing it before a decode keeps a
+// stale reason from an earlier call out of the next failure line.
+void reset_image_failure_reason() {
+    stbi__g_failure_reason = nullptr;
+}
