@@ -32,7 +32,10 @@ fi
 sleep 2
 import -window "$window" "$root/build/demo.png"
 echo "run-demo: screenshot saved to build/demo.png"
-xdotool key --window "$window" Escape
+# Held down for a moment: the demo reads the key state once per frame.
+xdotool keydown --window "$window" Escape
+sleep 1
+xdotool keyup --window "$window" Escape
 status=0
 wait "$pid" || status=$?
 echo "run-demo: the demo exited with status $status"

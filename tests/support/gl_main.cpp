@@ -1,0 +1,54 @@
+// The main of in-process GL tests: one window and context per test process, opened only when
+// tests actually run (test discovery lists them without a display).
+#include "gl.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace vt {
+
+static GLFWwindow *window = nullptr;
+static GLuint camera_ubo = 0;
+
+GLFWwindow *test_window() { return window; }
+
+void upload_test_camera(float x, float y) {
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    Matrix camera[2] = {
+        MatrixTranspose(MatrixTranslate(x, y, -3.0f)),
+        MatrixTranspose(MatrixOrtho(0.0, width, height, 0.0, 0.0, 1000.0)),
+    };
+    if (camera_ubo == 0) {
+        glCreateBuffers(1, &camera_ubo);
+        glNamedBufferStorage(camera_ubo, sizeof camera, nullptr, GL_DYNAMIC_STORAGE_BIT);
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, camera_ubo);
+    }
+    glNamedBufferSubData(camera_ubo, 0, sizeof camera, camera);
+}
+
+std::vector<uint8_t> read_pixel(int x, int y) {
+    int width = 0, height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    std::vector<uint8_t> rgba(4);
+    glFinish();
+    glReadPixels(x, height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+} // namespace vt
+
+int main(int argc, char **argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (!testing::GTEST_FLAG(list_tests)) {
+        if (chdir(VANTREL_SOURCE_DIR) != 0) {
+            perror("chdir to the repository");
+            return 1;
+        }
+        vt::window = create_window(800, 600, "vantrel-test");
+        glfwSwapInterval(0);
+    }
+    return RUN_ALL_TESTS();
+}
