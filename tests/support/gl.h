@@ -16,6 +16,12 @@ GLFWwindow *test_window(); // the window the test main opened, its context curre
 // window size, both transposed, into a uniform buffer at binding point 0.
 void upload_test_camera(float x = 0.0f, float y = 0.0f);
 
+// Resizes the test window and polls events until GLFW reports the new window and framebuffer
+// size and the framebuffer-size callback has set the viewport to it, then swaps once so the back
+// buffer has the new size; false if that takes too long. The back buffer's content is undefined
+// afterwards.
+bool resize_test_window(int width, int height, double timeout_seconds = 60);
+
 // RGBA of the current framebuffer (the back buffer), with y counted from the top of the window.
 std::vector<uint8_t> read_pixel(int x, int y);
 

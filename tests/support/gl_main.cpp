@@ -29,6 +29,31 @@ void upload_test_camera(float x, float y) {
     glNamedBufferSubData(camera_ubo, 0, sizeof camera, camera);
 }
 
+bool resize_test_window(int width, int height, double timeout_seconds) {
+    glfwSetWindowSize(window, width, height);
+    double deadline = glfwGetTime() + timeout_seconds;
+    for (;;) {
+        // GLFW reports the new size as soon as the server has it, but the viewport follows only
+        // when the configure event has been polled and the framebuffer-size callback has run.
+        glfwPollEvents();
+        int w = 0, h = 0, fw = 0, fh = 0;
+        GLint viewport[4] = {};
+        glfwGetWindowSize(window, &w, &h);
+        glfwGetFramebufferSize(window, &fw, &fh);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        if (w == width && h == height && fw == width && fh == height && viewport[2] == width &&
+            viewport[3] == height) {
+            // Mesa's software driver picks up the new drawable size at a buffer swap.
+            glfwSwapBuffers(window);
+            return true;
+        }
+        if (glfwGetTime() > deadline) {
+            return false;
+        }
+        glfwWaitEventsTimeout(0.05);
+    }
+}
+
 std::vector<uint8_t> read_pixel(int x, int y) {
     int width = 0, height = 0;
     glfwGetFramebufferSize(window, &width, &height);
