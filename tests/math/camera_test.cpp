@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 namespace {
@@ -158,8 +159,8 @@ TEST(Camera, ZeroWindowSizeKeepsThePreviousProjection) {
 // signature, which contains the name).
 TEST(CameraDeathTest, UpdateWithNullCameraAbortsWithTheAssertionReport) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(update_camera(nullptr, vt::test_window()),
-                 "main\\.cpp:14: [^\n]*update_camera[^\n]*: Assertion `camera != NULL' failed");
+    EXPECT_EXIT(update_camera(nullptr, vt::test_window()), testing::KilledBySignal(SIGABRT),
+                "main\\.cpp:14: [^\n]*update_camera[^\n]*: Assertion `camera != NULL' failed");
 }
 
 // A failed camera allocation ends the process with one line, exit status -1, before anything

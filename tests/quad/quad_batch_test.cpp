@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -152,8 +153,8 @@ TEST(QuadBatchDeathTest, DrawingBeforeSetupAbortsNamingTheSetupFunction) {
     ASSERT_EQ(quad_batch, nullptr);
     const char *report = "src/quad\\.cpp:29: [^\n]*draw_quad_trans[^\n]*: Assertion `quad_batch != NULL && "
                          "\"quad_batch is null, was setup_quads\\(\\) called\\?\"' failed";
-    EXPECT_DEATH(draw_quad({100, 50}, {20, 10}, {1, 1, 1, 1}), report);
-    EXPECT_DEATH(draw_quad_trans(MatrixIdentity(), {1, 1, 1, 1}), report);
+    EXPECT_EXIT(draw_quad({100, 50}, {20, 10}, {1, 1, 1, 1}), testing::KilledBySignal(SIGABRT), report);
+    EXPECT_EXIT(draw_quad_trans(MatrixIdentity(), {1, 1, 1, 1}), testing::KilledBySignal(SIGABRT), report);
 }
 
 } // namespace
