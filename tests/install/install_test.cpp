@@ -18,8 +18,7 @@ namespace {
 
 const std::string consumer_dir = VANTREL_CONSUMER_DIR;
 const std::string libdir = VANTREL_INSTALL_LIBDIR;
-const std::vector<std::string> shaders = {"quad.vert", "quad.frag", "texture.vert",
-                                          "texture.frag"};
+const std::vector<std::string> shaders = {"quad.vert", "quad.frag", "texture.vert", "texture.frag"};
 
 // Configuring and building a consumer can take a while on two busy cores.
 constexpr double build_timeout_seconds = 600;
@@ -60,9 +59,8 @@ struct Scratch {
 // build tree on an include path) breaks the consumers that use it.
 testing::AssertionResult install_and_move(const std::string &root, std::string *prefix) {
     std::string staged = root + "/staged";
-    vt::ProcessResult installed =
-        vt::run({VANTREL_CMAKE_COMMAND, "--install", vt::build_dir(), "--prefix", staged},
-                tool_options());
+    vt::ProcessResult installed = vt::run(
+        {VANTREL_CMAKE_COMMAND, "--install", vt::build_dir(), "--prefix", staged}, tool_options());
     if (!succeeded(installed, "cmake --install")) {
         return succeeded(installed, "cmake --install");
     }
@@ -205,9 +203,11 @@ TEST(Install, PkgConfigConsumerDrawsFromAMovedPrefix) {
     Scratch scratch("install-pkg-config");
     std::string prefix;
     ASSERT_TRUE(install_and_move(scratch.root, &prefix));
-    vt::RunOptions pc_options = tool_options({{"PKG_CONFIG_PATH", prefix + "/" + libdir + "/pkgconfig"}});
+    vt::RunOptions pc_options =
+        tool_options({{"PKG_CONFIG_PATH", prefix + "/" + libdir + "/pkgconfig"}});
 
-    vt::ProcessResult version = vt::run({VANTREL_PKG_CONFIG, "--modversion", "vantrel"}, pc_options);
+    vt::ProcessResult version =
+        vt::run({VANTREL_PKG_CONFIG, "--modversion", "vantrel"}, pc_options);
     ASSERT_TRUE(succeeded(version, "pkg-config --modversion"));
     EXPECT_EQ(version.out, std::string(VANTREL_VERSION) + "\n");
 
@@ -221,9 +221,14 @@ TEST(Install, PkgConfigConsumerDrawsFromAMovedPrefix) {
     EXPECT_TRUE(fs::equivalent(assets_dir, prefix + "/share/vantrel/assets")) << assets_dir;
 
     std::string program = scratch.root + "/quad_check";
-    std::vector<std::string> compile = {VANTREL_CXX_COMPILER, "-std=c++20", "-Wall",
-                                        "-Wextra",            "-Werror",    consumer_dir + "/quad_check.cpp",
-                                        "-o",                 program};
+    std::vector<std::string> compile = {VANTREL_CXX_COMPILER,
+                                        "-std=c++20",
+                                        "-Wall",
+                                        "-Wextra",
+                                        "-Werror",
+                                        consumer_dir + "/quad_check.cpp",
+                                        "-o",
+                                        program};
     for (const std::string &flag : split_words(flags.out)) {
         compile.push_back(flag);
     }

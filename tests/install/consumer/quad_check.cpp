@@ -50,7 +50,8 @@ int main() {
     glClear(GL_COLOR_BUFFER_BIT);
     draw_quad(Vector2{200.0f, 150.0f}, Vector2{100.0f, 100.0f}, Vector4{1.0f, 0.0f, 0.0f, 1.0f});
     // 32x32 texels at 4 pixels each: texel (15, 8) is orange fur, texel (0, 0) transparent.
-    draw_texture(cat, Vector2{600.0f, 450.0f}, Vector2{128.0f, 128.0f}, Vector4{1.0f, 1.0f, 1.0f, 1.0f});
+    draw_texture(cat, Vector2{600.0f, 450.0f}, Vector2{128.0f, 128.0f},
+                 Vector4{1.0f, 1.0f, 1.0f, 1.0f});
     flush_batches();
     glFinish();
 
