@@ -28,8 +28,10 @@ install(DIRECTORY "${VANTREL_GLAD_DIR}/include/" DESTINATION "${VANTREL_INSTALL_
 
 # The shader sources are read at run time relative to the working directory ("assets/quad.vert"),
 # so a program runs from share/vantrel, or copies the directory next to itself.
-install(FILES assets/quad.vert assets/quad.frag assets/texture.vert assets/texture.frag
-  DESTINATION "${VANTREL_INSTALL_ASSETSDIR}")
+# Every shader in assets/, so a renderer added later ships its shaders too; images are the
+# application's own and stay out.
+install(DIRECTORY assets/ DESTINATION "${VANTREL_INSTALL_ASSETSDIR}"
+  FILES_MATCHING PATTERN "*.vert" PATTERN "*.frag")
 
 install(EXPORT vantrelTargets
   NAMESPACE vantrel::

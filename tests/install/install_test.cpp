@@ -18,7 +18,19 @@ namespace {
 
 const std::string consumer_dir = VANTREL_CONSUMER_DIR;
 const std::string libdir = VANTREL_INSTALL_LIBDIR;
-const std::vector<std::string> shaders = {"quad.vert", "quad.frag", "texture.vert", "texture.frag"};
+
+// The shader files of the source tree's assets/, which an install must carry.
+std::vector<std::string> source_shaders() {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(vt::source_dir() + "/assets")) {
+        std::string extension = entry.path().extension().string();
+        if (extension == ".vert" || extension == ".frag") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+const std::vector<std::string> shaders = source_shaders();
 
 // Configuring and building a consumer can take a while on two busy cores.
 constexpr double build_timeout_seconds = 600;
