@@ -50,7 +50,7 @@ testing::AssertionResult succeeded(const vt::ProcessResult &result, const std::s
 // another vantrel than the one under test.
 vt::RunOptions tool_options(std::vector<std::pair<std::string, std::string>> set_env = {}) {
     return {.set_env = std::move(set_env),
-            .unset_env = {"CMAKE_PREFIX_PATH", "PKG_CONFIG_PATH", "CMAKE_GENERATOR"},
+            .unset_env = {"CMAKE_PREFIX_PATH", "PKG_CONFIG_PATH", "CMAKE_GENERATOR", "DESTDIR"},
             .timeout_seconds = build_timeout_seconds};
 }
 
