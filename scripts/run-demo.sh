@@ -32,10 +32,14 @@ fi
 sleep 2
 import -window "$window" "$root/build/demo.png"
 echo "run-demo: screenshot saved to build/demo.png"
-# Held down for a moment: the demo reads the key state once per frame.
+# Held down until the demo has gone: it reads the key state once per frame. The release then goes
+# to the display, since a release sent to the vanished window fails.
 xdotool keydown --window "$window" Escape
-sleep 1
-xdotool keyup --window "$window" Escape
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+xdotool keyup Escape
 status=0
 wait "$pid" || status=$?
 echo "run-demo: the demo exited with status $status"
