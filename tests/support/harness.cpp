@@ -213,8 +213,14 @@ void key_down(unsigned long window, const std::string &key) {
     run({"/usr/bin/xdotool", "keydown", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
 }
 
+// When the window is already gone (the key closed it), the release still has to reach the X
+// server: a key left down there would close every demo started on the display afterwards.
 void key_up(unsigned long window, const std::string &key) {
-    run({"/usr/bin/xdotool", "keyup", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
+    ProcessResult released = run({"/usr/bin/xdotool", "keyup", "--window", std::to_string(window), key},
+                                 {.timeout_seconds = 30});
+    if (released.exit_status != 0 || !released.err.empty()) {
+        run({"/usr/bin/xdotool", "keyup", key}, {.timeout_seconds = 30});
+    }
 }
 
 void send_key(unsigned long window, const std::string &key, double hold_seconds) {
