@@ -31,6 +31,8 @@ static double now_seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+double seconds_now() { return now_seconds(); }
+
 static void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string read_text(const std::string &path) {
@@ -172,8 +174,10 @@ ProcessResult run(std::vector<std::string> argv, RunOptions options) {
 unsigned long find_window(Process &process, const std::string &title, double timeout_seconds) {
     double deadline = now_seconds() + timeout_seconds;
     while (now_seconds() < deadline && process.running()) {
-        ProcessResult found = run({"/usr/bin/xdotool", "search", "--pid", std::to_string(process.pid()),
-                                   "--name", "^" + title + "$"},
+        // --all: by default xdotool matches either condition, which finds other processes'
+        // windows of the same title.
+        ProcessResult found = run({"/usr/bin/xdotool", "search", "--all", "--pid",
+                                   std::to_string(process.pid()), "--name", "^" + title + "$"},
                                   {.timeout_seconds = 30});
         auto ids = lines(found.out);
         if (!ids.empty() && !ids[0].empty()) {
@@ -215,6 +219,10 @@ void key_down(unsigned long window, const std::string &key) {
 
 void key_up(unsigned long window, const std::string &key) {
     run({"/usr/bin/xdotool", "keyup", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
+}
+
+void focus_window(unsigned long window) {
+    run({"/usr/bin/xdotool", "windowfocus", std::to_string(window)}, {.timeout_seconds = 30});
 }
 
 void send_key(unsigned long window, const std::string &key, double hold_seconds) {

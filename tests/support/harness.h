@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace vt {
 std::string source_dir();
 std::string build_dir();
 std::string demo_path(); // the vantrel-demo binary
+double seconds_now();    // a steady clock, for bounded waits
 
 struct RunOptions {
     std::string cwd;                                        // empty: the current directory
@@ -75,6 +78,27 @@ Image load_png(const std::string &path);    // empty image when it cannot be dec
 void key_down(unsigned long window, const std::string &key);
 void key_up(unsigned long window, const std::string &key);
 void send_key(unsigned long window, const std::string &key, double hold_seconds = 1.0);
+// Gives the window the keyboard focus (xdotool windowfocus).
+void focus_window(unsigned long window);
+// Holds key down until done() holds, focusing the window and pressing the key again every
+// repress_seconds: every GLFW window takes the focus when it is mapped, so tests running
+// alongside take it away, and GLFW then releases every key its window held. The caller
+// releases the key. False if done() never held within the timeout.
+template <typename F>
+bool hold_key_until(unsigned long window, const std::string &key, F &&done,
+                    double timeout_seconds = 120, double repress_seconds = 1.0) {
+    double deadline = seconds_now() + timeout_seconds;
+    while (seconds_now() < deadline) {
+        focus_window(window);
+        key_down(window, key);
+        double repress = seconds_now() + repress_seconds;
+        while (seconds_now() < repress) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return done();
+}
 void resize_window(unsigned long window, int width, int height);
 void close_window(unsigned long window); // a WM_DELETE_WINDOW client message, as a window manager sends
 std::pair<int, int> window_size(unsigned long window);
