@@ -221,8 +221,25 @@ void key_up(unsigned long window, const std::string &key) {
     run({"/usr/bin/xdotool", "keyup", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
 }
 
-void focus_window(unsigned long window) {
-    run({"/usr/bin/xdotool", "windowfocus", std::to_string(window)}, {.timeout_seconds = 30});
+// A window may be gone by the time its event is sent; Xlib's default handler would end the
+// test process for that.
+static int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+void send_key_event(unsigned long window, const std::string &key, bool pressed) {
+    XSetErrorHandler(ignore_x_errors);
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XEvent event{};
+    event.xkey.type = pressed ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+    XSendEvent(display, window, True, pressed ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 void send_key(unsigned long window, const std::string &key, double hold_seconds) {

@@ -78,19 +78,21 @@ Image load_png(const std::string &path);    // empty image when it cannot be dec
 void key_down(unsigned long window, const std::string &key);
 void key_up(unsigned long window, const std::string &key);
 void send_key(unsigned long window, const std::string &key, double hold_seconds = 1.0);
-// Gives the window the keyboard focus (xdotool windowfocus).
-void focus_window(unsigned long window);
-// Holds key down until done() holds, focusing the window and pressing the key again every
-// repress_seconds: every GLFW window takes the focus when it is mapped, so tests running
-// alongside take it away, and GLFW then releases every key its window held. The caller
-// releases the key. False if done() never held within the timeout.
+// A key press or release (key named as X keysyms are, "Escape", "q") sent to the window alone
+// as a synthetic event. xdotool types into a window through XTEST whenever that window has the
+// focus, and those keys go to whichever window holds the focus when they arrive: with tests
+// running alongside, another test's window.
+void send_key_event(unsigned long window, const std::string &key, bool pressed);
+// Holds key down until done() holds, pressing it again every repress_seconds: every GLFW window
+// takes the focus when it is mapped, so tests running alongside take it away, and GLFW then
+// releases every key its window held. The caller releases the key (send_key_event). False if
+// done() never held within the timeout.
 template <typename F>
 bool hold_key_until(unsigned long window, const std::string &key, F &&done,
                     double timeout_seconds = 120, double repress_seconds = 1.0) {
     double deadline = seconds_now() + timeout_seconds;
     while (seconds_now() < deadline) {
-        focus_window(window);
-        key_down(window, key);
+        send_key_event(window, key, true);
         double repress = seconds_now() + repress_seconds;
         while (seconds_now() < repress) {
             if (done()) return true;

@@ -38,7 +38,8 @@ bool raise_and_check_on_top(unsigned long window) {
     bool covered = false;
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    if (seen && XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+    Window top = DefaultRootWindow(display);
+    if (seen && XQueryTree(display, top, &root, &parent, &children, &count)) {
         bool above = false;
         for (unsigned i = 0; i < count; i++) {
             XWindowAttributes other{};
@@ -78,7 +79,7 @@ vt::Image capture_uncovered(unsigned long window, F &&expected, double timeout_s
 // Escape is read as key state: hold it until the demo has ended.
 vt::ProcessResult press_escape_until_exit(vt::Process &demo, unsigned long window) {
     bool ended = vt::hold_key_until(window, "Escape", [&] { return !demo.running(); });
-    vt::key_up(window, "Escape");
+    vt::send_key_event(window, "Escape", false);
     vt::ProcessResult result = demo.wait(ended ? 60 : 1);
     return result;
 }

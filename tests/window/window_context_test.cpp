@@ -146,7 +146,7 @@ TEST(WindowContext, BlendingIsOnWithSourceAlphaAndNothingElseIsEnabled) {
 
 TEST(WindowContext, ViewportFollowsEveryFramebufferResize) {
     GLFWwindow *window = vt::test_window();
-    const std::array<std::pair<int, int>, 4> sizes = {{{640, 360}, {1024, 700}, {333, 217}, {800, 600}}};
+    const std::pair<int, int> sizes[] = {{640, 360}, {1024, 700}, {333, 217}, {800, 600}};
     for (auto [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         glfwSetWindowSize(window, width, height);
@@ -196,14 +196,14 @@ TEST(DemoInput, EscapeSetsTheCloseFlagAndReleasingItDoesNotClearIt) {
     ASSERT_TRUE(vt::hold_key_until(x_window, "q", [&] { return polled_key(window, GLFW_KEY_Q); }));
     process_input(window);
     EXPECT_FALSE(glfwWindowShouldClose(window)) << "a key other than Escape closed the window";
-    vt::key_up(x_window, "q");
+    vt::send_key_event(x_window, "q", false);
 
-    ASSERT_TRUE(
-        vt::hold_key_until(x_window, "Escape", [&] { return polled_key(window, GLFW_KEY_ESCAPE); }));
+    auto escape_held = [&] { return polled_key(window, GLFW_KEY_ESCAPE); };
+    ASSERT_TRUE(vt::hold_key_until(x_window, "Escape", escape_held));
     process_input(window);
     EXPECT_TRUE(glfwWindowShouldClose(window));
 
-    vt::key_up(x_window, "Escape");
+    vt::send_key_event(x_window, "Escape", false);
     ASSERT_TRUE(poll_until([&] { return glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_RELEASE; }));
     process_input(window);
     EXPECT_TRUE(glfwWindowShouldClose(window)) << "releasing Escape cancelled the close";
@@ -222,8 +222,8 @@ struct DebugCase {
 const DebugCase debug_cases[] = {
     {GL_DEBUG_SOURCE_API, GL_DEBUG_TYPE_ERROR, GL_DEBUG_SEVERITY_HIGH, 7, 3, "bad",
      "[API] ERROR (HIGH): 7, bad\n"},
-    {GL_DEBUG_SOURCE_WINDOW_SYSTEM, GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, GL_DEBUG_SEVERITY_MEDIUM, 1, 1,
-     "m", "[WINDOW SYSTEM] DEPRECATED_BEHAVIOR (MEDIUM): 1, m\n"},
+    {GL_DEBUG_SOURCE_WINDOW_SYSTEM, GL_DEBUG_TYPE_DEPRECATED_BEHAVIOR, GL_DEBUG_SEVERITY_MEDIUM, 1,
+     1, "m", "[WINDOW SYSTEM] DEPRECATED_BEHAVIOR (MEDIUM): 1, m\n"},
     {GL_DEBUG_SOURCE_SHADER_COMPILER, GL_DEBUG_TYPE_UNDEFINED_BEHAVIOR, GL_DEBUG_SEVERITY_LOW, 2, 1,
      "l", "[SHADER COMPILER] UNDEFINED_BEHAVIOR (LOW): 2, l\n"},
     {GL_DEBUG_SOURCE_THIRD_PARTY, GL_DEBUG_TYPE_PORTABILITY, GL_DEBUG_SEVERITY_NOTIFICATION, 3, 1,
