@@ -79,6 +79,8 @@ void enable_debug_output() {
     glEnable(GL_DEBUG_OUTPUT);
     glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_NOTIFICATION, 0, nullptr,
                           GL_FALSE);
+    // GL starts with every low-severity message disabled; they belong in the log with the rest.
+    glDebugMessageControl(GL_DONT_CARE, GL_DONT_CARE, GL_DEBUG_SEVERITY_LOW, 0, nullptr, GL_TRUE);
     glDebugMessageCallback(message_callback, nullptr);
 }
 

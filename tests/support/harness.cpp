@@ -31,6 +31,8 @@ static double now_seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+double seconds_now() { return now_seconds(); }
+
 static void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 std::string read_text(const std::string &path) {
@@ -172,8 +174,10 @@ ProcessResult run(std::vector<std::string> argv, RunOptions options) {
 unsigned long find_window(Process &process, const std::string &title, double timeout_seconds) {
     double deadline = now_seconds() + timeout_seconds;
     while (now_seconds() < deadline && process.running()) {
-        ProcessResult found = run({"/usr/bin/xdotool", "search", "--pid", std::to_string(process.pid()),
-                                   "--name", "^" + title + "$"},
+        // --all: by default xdotool matches either condition, which finds other processes'
+        // windows of the same title.
+        ProcessResult found = run({"/usr/bin/xdotool", "search", "--all", "--pid",
+                                   std::to_string(process.pid()), "--name", "^" + title + "$"},
                                   {.timeout_seconds = 30});
         auto ids = lines(found.out);
         if (!ids.empty() && !ids[0].empty()) {
@@ -221,6 +225,27 @@ void key_up(unsigned long window, const std::string &key) {
     if (released.exit_status != 0 || !released.err.empty()) {
         run({"/usr/bin/xdotool", "keyup", key}, {.timeout_seconds = 30});
     }
+}
+
+// A window may be gone by the time its event is sent; Xlib's default handler would end the
+// test process for that.
+static int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
+
+void send_key_event(unsigned long window, const std::string &key, bool pressed) {
+    XSetErrorHandler(ignore_x_errors);
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XEvent event{};
+    event.xkey.type = pressed ? KeyPress : KeyRelease;
+    event.xkey.display = display;
+    event.xkey.window = window;
+    event.xkey.root = DefaultRootWindow(display);
+    event.xkey.time = CurrentTime;
+    event.xkey.same_screen = True;
+    event.xkey.keycode = XKeysymToKeycode(display, XStringToKeysym(key.c_str()));
+    XSendEvent(display, window, True, pressed ? KeyPressMask : KeyReleaseMask, &event);
+    XSync(display, False);
+    XCloseDisplay(display);
 }
 
 void send_key(unsigned long window, const std::string &key, double hold_seconds) {

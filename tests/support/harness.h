@@ -5,8 +5,10 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace vt {
 std::string source_dir();
 std::string build_dir();
 std::string demo_path(); // the vantrel-demo binary
+double seconds_now();    // a steady clock, for bounded waits
 
 struct RunOptions {
     std::string cwd;                                        // empty: the current directory
@@ -75,6 +78,29 @@ Image load_png(const std::string &path);    // empty image when it cannot be dec
 void key_down(unsigned long window, const std::string &key);
 void key_up(unsigned long window, const std::string &key);
 void send_key(unsigned long window, const std::string &key, double hold_seconds = 1.0);
+// A key press or release (key named as X keysyms are, "Escape", "q") sent to the window alone
+// as a synthetic event. xdotool types into a window through XTEST whenever that window has the
+// focus, and those keys go to whichever window holds the focus when they arrive: with tests
+// running alongside, another test's window.
+void send_key_event(unsigned long window, const std::string &key, bool pressed);
+// Holds key down until done() holds, pressing it again every repress_seconds: every GLFW window
+// takes the focus when it is mapped, so tests running alongside take it away, and GLFW then
+// releases every key its window held. The caller releases the key (send_key_event). False if
+// done() never held within the timeout.
+template <typename F>
+bool hold_key_until(unsigned long window, const std::string &key, F &&done,
+                    double timeout_seconds = 120, double repress_seconds = 1.0) {
+    double deadline = seconds_now() + timeout_seconds;
+    while (seconds_now() < deadline) {
+        send_key_event(window, key, true);
+        double repress = seconds_now() + repress_seconds;
+        while (seconds_now() < repress) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    return done();
+}
 void resize_window(unsigned long window, int width, int height);
 void close_window(unsigned long window); // a WM_DELETE_WINDOW client message, as a window manager sends
 std::pair<int, int> window_size(unsigned long window);
