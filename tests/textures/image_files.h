@@ -1,0 +1,22 @@
+// Small image files written by the tests themselves: PNGs with stored (uncompressed) deflate
+// blocks, so a fixture is plain bytes the test can reason about, and a few broken variants.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+enum PngColour : uint8_t { png_rgb = 2, png_rgba = 6 };
+
+// An 8-bit PNG of width x height; pixels are rows top to bottom, 3 or 4 bytes per pixel.
+std::string png_file(int width, int height, PngColour colour, const std::vector<uint8_t> &pixels);
+
+// The pieces, for tests that break one of them.
+std::string png_chunk(const std::string &type, const std::string &data);
+std::string png_ihdr(uint32_t width, uint32_t height, PngColour colour);
+std::string zlib_stored(const std::string &raw); // a zlib stream of stored deflate blocks
+inline const std::string png_signature = "\x89PNG\r\n\x1a\n";
+
+} // namespace vt
