@@ -53,13 +53,13 @@ std::vector<BadImage> bad_images() {
         // A stored deflate block whose length check fails.
         {"CorruptCompressedStream", png_with_idat(std::string("\x78\x01\x01\x05\x00\x00\x00", 7)), "",
          "Corrupt PNG"},
-        // A deflate block of the reserved type 3: stb fails without giving a reason.
+        // A deflate block of the reserved type 3: stb fails without setting a reason.
         {"ReservedDeflateBlockType", png_with_idat("\x78\x01\x07\x00\x00\x00"), "",
          "Unknown image decoding error"},
         {"AbsurdDimensions", png_with_ihdr(0x40000000, 0x40000000), "", "Very large image (corrupt?)"},
         {"HugeDimensionsWithoutPixels", png_with_ihdr(1u << 24, 1u << 24), "", "Image too large to decode"},
         {"ZeroWidth", png_with_ihdr(0, 2), "", "Corrupt PNG"},
-        // A GIF with a screen but no frame: stb fails without giving a reason.
+        // A GIF with a screen but no frame: stb fails with an empty reason.
         {"GifWithoutFrames", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), "",
          "Unknown image decoding error"},
         // Formats whose decoders are left out of the build (see tests/textures/fixtures).
@@ -80,9 +80,14 @@ long failure_line_texture(const std::string &line, const std::string &path, cons
     return std::stol(name);
 }
 
-void expect_load_failure(const std::vector<std::string> &argv, const std::string &path,
-                         const std::string &reason) {
-    vt::ProcessResult result = vt::run(argv, {.timeout_seconds = 60});
+// Bounded: a decoder that loops forever shows as a timeout, not as a stuck suite.
+vt::ProcessResult run_probe(const std::vector<std::string> &args) {
+    std::vector<std::string> argv = {probe};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return vt::run(argv, {.timeout_seconds = 60});
+}
+
+void expect_load_failure(const vt::ProcessResult &result, const std::string &path, const std::string &reason) {
     ASSERT_FALSE(result.timed_out) << "decoding did not finish\n" << result.out;
     ASSERT_EQ(result.signal, 0) << "killed by signal " << result.signal << "\n" << result.out << result.err;
     EXPECT_EQ(result.exit_status, 255) << result.out << result.err;
@@ -106,7 +111,7 @@ TEST_P(TextureFailure, EndsWithTheFailureLineAndStatus255) {
         path = vt::make_temp_dir("texture-failure") + "/" + image.name + ".png";
         vt::write_file(path, image.bytes);
     }
-    expect_load_failure({probe, "load", path}, path, image.reason);
+    expect_load_failure(run_probe({"load", path}), path, image.reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TextureFailure, testing::ValuesIn(bad_images()),
@@ -115,27 +120,27 @@ INSTANTIATE_TEST_SUITE_P(Images, TextureFailure, testing::ValuesIn(bad_images())
 // Fault: a missing file reported with anything but the open failure.
 TEST(TextureFailurePaths, MissingFileIsUnableToOpen) {
     std::string path = vt::make_temp_dir("texture-failure") + "/no-such-image.png";
-    expect_load_failure({probe, "load", path}, path, "Unable to open file");
+    expect_load_failure(run_probe({"load", path}), path, "Unable to open file");
 }
 
 // Fault: a directory opened and handed to the decoders as if it were an image.
 TEST(TextureFailurePaths, DirectoryIsNotAnImage) {
     std::string path = vt::make_temp_dir("texture-failure-dir");
-    expect_load_failure({probe, "load", path}, path, "Image not of any known type, or corrupt");
+    expect_load_failure(run_probe({"load", path}), path, "Image not of any known type, or corrupt");
 }
 
 // Fault: a failure that sets no reason printing the reason an earlier, unrelated decode left.
 TEST(TextureFailurePaths, StaleReasonFromAnEarlierDecodeIsNotReported) {
-    std::string path = vt::make_temp_dir("texture-failure") + "/frameless.gif";
-    vt::write_file(path, std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14));
-    vt::ProcessResult result = vt::run({probe, "stale-reason", path}, {.timeout_seconds = 60});
+    std::string path = vt::make_temp_dir("texture-failure") + "/reserved-block.png";
+    vt::write_file(path, png_with_idat("\x78\x01\x07\x00\x00\x00"));
+    vt::ProcessResult result = run_probe({"stale-reason", path});
     EXPECT_NE(result.out.find("[probe] left behind: Unable to open file\n"), std::string::npos) << result.out;
-    expect_load_failure({probe, "stale-reason", path}, path, "Unknown image decoding error");
+    expect_load_failure(result, path, "Unknown image decoding error");
 }
 
 // Fault: drawing before set-up dereferencing a null batch instead of the assertion that says why.
 TEST(TextureSetUp, DrawBeforeSetupTexturesAborts) {
-    vt::ProcessResult result = vt::run({probe, "draw-before-setup"}, {.timeout_seconds = 60});
+    vt::ProcessResult result = run_probe({"draw-before-setup"});
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, SIGABRT) << result.out << result.err;
     EXPECT_NE(result.err.find("src/textures.cpp:59"), std::string::npos) << result.err;
