@@ -1,4 +1,5 @@
-// PNG writing for the texture tests: CRC-32 and Adler-32 by the book, deflate without compression.
+// Image writing for the texture tests: PNG with CRC-32 and Adler-32 by the book and deflate
+// without compression; TGA, BMP and GIF in their plainest forms.
 #include "image_files.h"
 
 #include <algorithm>
@@ -62,6 +63,55 @@ std::string png_file(int width, int height, PngColour colour, const std::vector<
     }
     return png_signature + png_ihdr(static_cast<uint32_t>(width), static_cast<uint32_t>(height), colour) +
            png_chunk("IDAT", zlib_stored(raw)) + png_chunk("IEND", "");
+}
+
+static std::string le16(uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8)};
+}
+
+static std::string le32(uint32_t value) { return le16(value) + le16(value >> 16); }
+
+std::string tga_file(int width, int height, const std::vector<uint8_t> &rgb) {
+    std::string out = std::string{0, 0, 2} + std::string(9, '\0') + le16(static_cast<uint32_t>(width)) +
+                      le16(static_cast<uint32_t>(height)) + std::string{24, 0x20};
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        out.push_back(static_cast<char>(rgb[i + 2]));
+        out.push_back(static_cast<char>(rgb[i + 1]));
+        out.push_back(static_cast<char>(rgb[i]));
+    }
+    return out;
+}
+
+std::string bmp_file(int width, int height, const std::vector<uint8_t> &rgb) {
+    size_t row_bytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    std::string pixels;
+    for (int y = height - 1; y >= 0; y--) {
+        std::string row;
+        for (int x = 0; x < width; x++) {
+            const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            row.push_back(static_cast<char>(p[2]));
+            row.push_back(static_cast<char>(p[1]));
+            row.push_back(static_cast<char>(p[0]));
+        }
+        row.resize(row_bytes, '\0');
+        pixels += row;
+    }
+    std::string info = le32(40) + le32(static_cast<uint32_t>(width)) + le32(static_cast<uint32_t>(height)) +
+                       le16(1) + le16(24) + std::string(24, '\0');
+    return "BM" + le32(static_cast<uint32_t>(14 + info.size() + pixels.size())) + le32(0) +
+           le32(static_cast<uint32_t>(14 + info.size())) + info + pixels;
+}
+
+std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b) {
+    // A two-entry global palette; the LZW data is the codes clear, 0, end at 3 bits each.
+    std::string out = "GIF89a";
+    out.append(le16(1)).append(le16(1));
+    out.append({static_cast<char>(0x80), 0, 0});
+    out.append({static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), 0, 0, 0});
+    out.append(",").append(le16(0)).append(le16(0)).append(le16(1)).append(le16(1)).append(1, '\0');
+    out.append({2, 2, 0x44, 0x01, 0});
+    out.append(";");
+    return out;
 }
 
 } // namespace vt

@@ -19,4 +19,9 @@ std::string png_ihdr(uint32_t width, uint32_t height, PngColour colour);
 std::string zlib_stored(const std::string &raw); // a zlib stream of stored deflate blocks
 inline const std::string png_signature = "\x89PNG\r\n\x1a\n";
 
+// Other formats the build decodes, from RGB pixels (rows top to bottom, 3 bytes per pixel).
+std::string tga_file(int width, int height, const std::vector<uint8_t> &rgb); // uncompressed, top-left origin
+std::string bmp_file(int width, int height, const std::vector<uint8_t> &rgb); // 24-bit, rows bottom-up
+std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b);                 // one frame, one pixel
+
 } // namespace vt

@@ -121,6 +121,41 @@ INSTANTIATE_TEST_SUITE_P(Images, TextureTexels,
                                          ImageCase{"rgba_1x7", 1, 7, vt::png_rgba}),
                          [](const testing::TestParamInfo<ImageCase> &param) { return param.param.name; });
 
+struct OtherFormat {
+    const char *name;
+    std::string bytes;
+    int width, height, channels;
+    std::vector<uint8_t> rgba; // expected texels, top row first
+};
+
+void PrintTo(const OtherFormat &format, std::ostream *out) { *out << format.name; }
+
+std::vector<OtherFormat> other_formats() {
+    const std::vector<uint8_t> rgb = {200, 10, 20, 30, 210, 40, 50, 60, 220, 250, 240, 230};
+    const std::vector<uint8_t> rgba = {200, 10, 20, 255, 30, 210, 40, 255, 50, 60, 220, 255, 250, 240, 230, 255};
+    return {
+        {"Tga", vt::tga_file(2, 2, rgb), 2, 2, 3, rgba},
+        {"Bmp", vt::bmp_file(2, 2, rgb), 2, 2, 3, rgba},
+        {"Gif", vt::gif_file_1x1(12, 34, 56), 1, 1, 4, {12, 34, 56, 255}},
+    };
+}
+
+class TextureFormats : public testing::TestWithParam<OtherFormat> {};
+
+// Fault: a decoder the build keeps turned off along with the unsafe ones, or its rows reversed.
+TEST_P(TextureFormats, KeptDecodersLoadUpright) {
+    const OtherFormat &format = GetParam();
+    static const std::string dir = vt::make_temp_dir("texture-formats");
+    std::string path = dir + "/image." + format.name;
+    vt::write_file(path, format.bytes);
+    Loaded loaded = load_captured(path);
+    EXPECT_EQ(loaded.out, success_line(loaded.texture, path, format.width, format.height, format.channels));
+    EXPECT_EQ(texels(loaded.texture, format.width, format.height), format.rgba);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, TextureFormats, testing::ValuesIn(other_formats()),
+                         [](const testing::TestParamInfo<OtherFormat> &param) { return param.param.name; });
+
 // Fault: a cache keyed by path, which would hand out one texture (and print one line) for two loads.
 TEST(TextureLoading, SamePathTwiceGivesTwoTexturesAndTwoLines) {
     std::string path = write_png("twice.png", 2, 2, vt::png_rgba, numbered_pixels(2, 2, 4));
