@@ -34,7 +34,7 @@ std::string png_with_idat(const std::string &zlib) {
 
 struct BadImage {
     const char *name;
-    std::string bytes;   // written to the path, unless fixture or special say otherwise
+    std::string bytes;   // written to a fresh path, unless a fixture is named
     std::string fixture; // a file under tests/textures/fixtures instead
     std::string reason;  // the text after "Failed to load image data: "
 };
