@@ -1,0 +1,117 @@
+// Image writing for the texture tests: PNG with CRC-32 and Adler-32 by the book and deflate
+// without compression; TGA, BMP and GIF in their plainest forms.
+#include "image_files.h"
+
+#include <algorithm>
+
+namespace vt {
+
+static uint32_t crc32(const std::string &bytes) {
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; bit++) {
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+static std::string be32(uint32_t value) {
+    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+            static_cast<char>(value >> 8), static_cast<char>(value)};
+}
+
+std::string png_chunk(const std::string &type, const std::string &data) {
+    return be32(static_cast<uint32_t>(data.size())) + type + data + be32(crc32(type + data));
+}
+
+std::string png_ihdr(uint32_t width, uint32_t height, PngColour colour) {
+    // Bit depth 8, deflate, adaptive filtering, no interlace.
+    std::string data = be32(width) + be32(height) + std::string{8, static_cast<char>(colour), 0, 0, 0};
+    return png_chunk("IHDR", data);
+}
+
+std::string zlib_stored(const std::string &raw) {
+    std::string out = "\x78\x01";
+    size_t at = 0;
+    do {
+        size_t length = std::min<size_t>(raw.size() - at, 65535);
+        bool last = at + length == raw.size();
+        out += static_cast<char>(last ? 1 : 0);
+        out += static_cast<char>(length & 0xff);
+        out += static_cast<char>(length >> 8);
+        out += static_cast<char>(~length & 0xff);
+        out += static_cast<char>((~length >> 8) & 0xff);
+        out += raw.substr(at, length);
+        at += length;
+    } while (at < raw.size());
+    uint32_t a = 1, b = 0;
+    for (unsigned char byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    return out + be32((b << 16) | a);
+}
+
+std::string png_file(int width, int height, PngColour colour, const std::vector<uint8_t> &pixels) {
+    size_t row_bytes = static_cast<size_t>(width) * (colour == png_rgba ? 4 : 3);
+    std::string raw;
+    for (int y = 0; y < height; y++) {
+        raw += '\0'; // filter type None
+        raw.append(reinterpret_cast<const char *>(pixels.data()) + y * row_bytes, row_bytes);
+    }
+    return png_signature + png_ihdr(static_cast<uint32_t>(width), static_cast<uint32_t>(height), colour) +
+           png_chunk("IDAT", zlib_stored(raw)) + png_chunk("IEND", "");
+}
+
+static std::string le16(uint32_t value) {
+    return {static_cast<char>(value), static_cast<char>(value >> 8)};
+}
+
+static std::string le32(uint32_t value) { return le16(value) + le16(value >> 16); }
+
+std::string tga_file(int width, int height, const std::vector<uint8_t> &rgb) {
+    std::string out = std::string{0, 0, 2} + std::string(9, '\0') + le16(static_cast<uint32_t>(width)) +
+                      le16(static_cast<uint32_t>(height)) + std::string{24, 0x20};
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        out.push_back(static_cast<char>(rgb[i + 2]));
+        out.push_back(static_cast<char>(rgb[i + 1]));
+        out.push_back(static_cast<char>(rgb[i]));
+    }
+    return out;
+}
+
+std::string bmp_file(int width, int height, const std::vector<uint8_t> &rgb) {
+    size_t row_bytes = (static_cast<size_t>(width) * 3 + 3) / 4 * 4;
+    std::string pixels;
+    for (int y = height - 1; y >= 0; y--) {
+        std::string row;
+        for (int x = 0; x < width; x++) {
+            const uint8_t *p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+            row.push_back(static_cast<char>(p[2]));
+            row.push_back(static_cast<char>(p[1]));
+            row.push_back(static_cast<char>(p[0]));
+        }
+        row.resize(row_bytes, '\0');
+        pixels += row;
+    }
+    std::string info = le32(40) + le32(static_cast<uint32_t>(width)) + le32(static_cast<uint32_t>(height)) +
+                       le16(1) + le16(24) + std::string(24, '\0');
+    return "BM" + le32(static_cast<uint32_t>(14 + info.size() + pixels.size())) + le32(0) +
+           le32(static_cast<uint32_t>(14 + info.size())) + info + pixels;
+}
+
+std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b) {
+    // A two-entry global palette; the LZW data is the codes clear, 0, end at 3 bits each.
+    std::string out = "GIF89a";
+    out.append(le16(1)).append(le16(1));
+    out.append({static_cast<char>(0x80), 0, 0});
+    out.append({static_cast<char>(r), static_cast<char>(g), static_cast<char>(b), 0, 0, 0});
+    out.append(",").append(le16(0)).append(le16(0)).append(le16(1)).append(le16(1)).append(1, '\0');
+    out.append({2, 2, 0x44, 0x01, 0});
+    out.append(";");
+    return out;
+}
+
+} // namespace vt

@@ -1,0 +1,27 @@
+// Small image files written by the tests themselves: PNGs with stored (uncompressed) deflate
+// blocks, so a fixture is plain bytes the test can reason about, and a few broken variants.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vt {
+
+enum PngColour : uint8_t { png_rgb = 2, png_rgba = 6 };
+
+// An 8-bit PNG of width x height; pixels are rows top to bottom, 3 or 4 bytes per pixel.
+std::string png_file(int width, int height, PngColour colour, const std::vector<uint8_t> &pixels);
+
+// The pieces, for tests that break one of them.
+std::string png_chunk(const std::string &type, const std::string &data);
+std::string png_ihdr(uint32_t width, uint32_t height, PngColour colour);
+std::string zlib_stored(const std::string &raw); // a zlib stream of stored deflate blocks
+inline const std::string png_signature = "\x89PNG\r\n\x1a\n";
+
+// Other formats the build decodes, from RGB pixels (rows top to bottom, 3 bytes per pixel).
+std::string tga_file(int width, int height, const std::vector<uint8_t> &rgb); // uncompressed, top-left origin
+std::string bmp_file(int width, int height, const std::vector<uint8_t> &rgb); // 24-bit, rows bottom-up
+std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b);                 // one frame, one pixel
+
+} // namespace vt

@@ -1,0 +1,35 @@
+// A small program the texture process tests run: it opens a window and loads one image, so a
+// failing load can end the process the way it would end the demo.
+//   texture_probe load PATH           load_texture(PATH), then print the texture name
+//   texture_probe stale-reason PATH   leave a decoder failure reason behind first, then load PATH
+//   texture_probe draw-before-setup   draw_texture without setup_textures
+#include "vantrel.h"
+
+#include <stb/stb_image.h>
+
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: texture_probe load|stale-reason PATH | draw-before-setup\n");
+        return 2;
+    }
+    create_window(320, 240, "texture-probe");
+    if (strcmp(argv[1], "draw-before-setup") == 0) {
+        draw_texture(1, Vector2{50.0f, 50.0f}, Vector2{100.0f, 100.0f}, Vector4{1, 1, 1, 1});
+        log_printf("[probe] drew without set-up\n");
+        return 0;
+    }
+    if (argc < 3) {
+        return 2;
+    }
+    if (strcmp(argv[1], "stale-reason") == 0) {
+        int width = 0, height = 0, channels = 0;
+        stbi_uc *pixels = stbi_load("/nonexistent/stale-reason.png", &width, &height, &channels, 4);
+        log_printf("[probe] left behind: %s\n", pixels == nullptr ? stbi_failure_reason() : "nothing");
+    }
+    GLuint texture = load_texture(argv[2]);
+    log_printf("[probe] loaded texture %u\n", texture);
+    return 0;
+}
