@@ -51,21 +51,36 @@ TEST(GrowList, AppendsAfterWhatTheListAlreadyHolds) {
 }
 
 // Catches an append that reads the element through a reference after the realloc freed it:
-// freed blocks get the allocator's bookkeeping written over their first bytes.
+// freed blocks get the allocator's bookkeeping written over their first bytes. The full list's
+// storage is allocated here with a block right behind it, and everything stays allocated until
+// the end so no freed block breaks that adjacency: the realloc cannot grow in place.
 TEST(GrowList, AppendingItsOwnElementAcrossAReallocStoresTheValue) {
-    for (uint64_t full : {1u, 3u, 7u, 15u, 31u, 63u}) {
+    int moved = 0;
+    std::vector<void *> held;
+    for (uint64_t full : {1u, 3u, 7u, 15u, 255u, 511u, 1023u}) {
         GrowList<uint64_t> list = {};
+        list.items = static_cast<uint64_t *>(malloc(full * sizeof(uint64_t)));
+        void *blocker = malloc(64);
+        ASSERT_TRUE(list.items != nullptr && blocker != nullptr);
+        list.capacity = full;
         for (uint64_t i = 0; i < full; i++) {
-            grow_list_append(&list, uint64_t{0x1234567890abcdefull + i});
+            list.items[i] = 0x1234567890abcdefull + i;
         }
-        ASSERT_EQ(list.count, list.capacity);
+        list.count = full;
+        uintptr_t before = reinterpret_cast<uintptr_t>(list.items);
         grow_list_append(&list, list.items[0]);
+        moved += reinterpret_cast<uintptr_t>(list.items) != before;
         grow_list_append(&list, list.items[list.count - 2]);
         ASSERT_EQ(list.count, full + 2);
         EXPECT_EQ(list.items[full], uint64_t{0x1234567890abcdefull}) << "list of " << full;
         EXPECT_EQ(list.items[full + 1], uint64_t{0x1234567890abcdefull + full - 1}) << "list of " << full;
-        free(list.items);
+        held.push_back(list.items);
+        held.push_back(blocker);
     }
+    for (void *block : held) {
+        free(block);
+    }
+    ASSERT_GT(moved, 0) << "no realloc moved the storage, so the self-append was never at risk";
 }
 
 // Catches a capacity that wraps or a failed realloc that is written through: the process must
