@@ -295,4 +295,63 @@ TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFur
     }
 }
 
+struct DemoCase {
+    const char *what;
+    std::vector<std::pair<std::string, std::string>> files; // replaced under assets/
+    std::vector<std::string> removed;                        // deleted from assets/
+    int status;
+    std::string err;
+    std::vector<std::string> shader_log; // regexes for the [Shader ...] and [Program ...] lines
+    std::vector<std::string> never_opened;
+};
+
+// Catches a renderer that reads its fragment shader (or the next renderer's files) before the
+// vertex shader has compiled, or goes on after a failure: the demo's own set-up, run on an
+// assets/ directory with one file broken or missing.
+TEST(ShaderFailures, DemoStopsAtTheFirstFailingShaderFileOfItsRenderers) {
+    const std::string attach = R"(\[Shader \d+\] Attached to program \d+)";
+    const std::string link = R"(\[Program \d+\] Linked successfully)";
+    const std::string del = R"(\[Shader \d+\] Deleted successfully)";
+    const DemoCase cases[] = {
+        {"coloured-quad vertex shader does not compile", {{"quad.vert", "broken"}}, {}, 255, "",
+         {R"(\[Shader \d+, assets/quad\.vert\] Failed to compile: .*error.*)"},
+         {"assets/quad.frag", "assets/texture.vert", "assets/texture.frag", "assets/cat.png"}},
+        {"coloured-quad fragment shader missing", {}, {"quad.frag"}, 1,
+         "Error: could not open file assets/quad.frag\n", {compiled_line("assets/quad.vert")},
+         {"assets/texture.vert", "assets/texture.frag", "assets/cat.png"}},
+        {"textured-quad vertex shader does not compile", {{"texture.vert", "broken"}}, {}, 255, "",
+         {compiled_line("assets/quad.vert"), compiled_line("assets/quad.frag"), attach, attach,
+          link, del, del,
+          R"(\[Shader \d+, assets/texture\.vert\] Failed to compile: .*error.*)"},
+         {"assets/texture.frag", "assets/cat.png"}},
+    };
+    for (const DemoCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string dir = vt::make_temp_dir("shader-demo");
+        vt::copy_assets(dir, {"quad.vert", "quad.frag", "texture.vert", "texture.frag", "cat.png"});
+        for (const auto &[name, text] : c.files) vt::write_file(dir + "/assets/" + name, text);
+        for (const std::string &name : c.removed) unlink((dir + "/assets/" + name).c_str());
+        std::vector<std::string> watched;
+        for (const std::string &path : c.never_opened) watched.push_back(dir + "/" + path);
+        OpenWatch watch(watched);
+
+        vt::ProcessResult result = vt::run({vt::demo_path()}, {.cwd = dir, .timeout_seconds = 60});
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> shader_log;
+        for (const std::string &line : vt::lines(result.out)) {
+            if (line.rfind("[Shader ", 0) == 0 || line.rfind("[Program ", 0) == 0) {
+                shader_log.push_back(line);
+            }
+        }
+        ASSERT_EQ(shader_log.size(), c.shader_log.size()) << result.out;
+        for (size_t i = 0; i < c.shader_log.size(); i++) {
+            EXPECT_TRUE(std::regex_match(shader_log[i], std::regex(c.shader_log[i])))
+                << "line " << i << ": " << shader_log[i];
+        }
+        EXPECT_FALSE(watch.touched()) << "a file after the failing one was opened";
+    }
+}
+
 } // namespace
