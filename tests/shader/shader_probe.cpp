@@ -30,6 +30,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: shader_probe (vertex|fragment) PATH ... (1 to 4 shaders)\n");
         return 2;
     }
+    // Started by hand so the window can be made without taking the keyboard focus: a focus
+    // change releases the keys that tests running beside this one hold down in their windows.
+    init_gl(4, 6);
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     create_window(64, 64, "shader-probe");
     atexit(report_objects);
 

@@ -8,7 +8,11 @@
 #include <regex>
 #include <set>
 
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -295,6 +299,30 @@ TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFur
     }
 }
 
+// An X server of this test's own. The demo's window takes the keyboard focus when it opens,
+// and a focus change releases keys that tests running beside this one hold down in theirs.
+struct PrivateDisplay {
+    vt::Process server{{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
+                        "-nolisten", "tcp"}};
+    std::string name;
+    PrivateDisplay() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && server.running()) {
+            std::vector<std::string> out = vt::lines(server.out_so_far());
+            if (!out.empty() && !out[0].empty()) {
+                name = ":" + out[0];
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~PrivateDisplay() {
+        // Terminated, not killed, so the server removes its socket and lock file.
+        kill(server.pid(), SIGTERM);
+        server.wait(30);
+    }
+};
+
 struct DemoCase {
     const char *what;
     std::vector<std::pair<std::string, std::string>> files; // replaced under assets/
@@ -325,6 +353,8 @@ TEST(ShaderFailures, DemoStopsAtTheFirstFailingShaderFileOfItsRenderers) {
           R"(\[Shader \d+, assets/texture\.vert\] Failed to compile: .*error.*)"},
          {"assets/texture.frag", "assets/cat.png"}},
     };
+    PrivateDisplay display;
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     for (const DemoCase &c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = vt::make_temp_dir("shader-demo");
@@ -335,7 +365,7 @@ TEST(ShaderFailures, DemoStopsAtTheFirstFailingShaderFileOfItsRenderers) {
         for (const std::string &path : c.never_opened) watched.push_back(dir + "/" + path);
         OpenWatch watch(watched);
 
-        vt::ProcessResult result = vt::run({vt::demo_path()}, {.cwd = dir, .timeout_seconds = 60});
+        vt::ProcessResult result = vt::run({vt::demo_path()}, {.cwd = dir, .set_env = {{"DISPLAY", display.name}}, .timeout_seconds = 60});
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
         EXPECT_EQ(result.err, c.err);
