@@ -207,10 +207,13 @@ struct FailureCase {
     std::vector<std::string> never_opened; // files the process must not reach
 };
 
-const char *compiled_line(const char *path) {
-    static std::vector<std::string> kept;
-    kept.push_back(std::string(R"(\[Shader \d+, )") + path + R"(\] Compiled successfully)");
-    return kept.back().c_str();
+std::string compiled_line(const std::string &path) {
+    std::string escaped;
+    for (char c : path) {
+        if (c == '.') escaped += '\\';
+        escaped += c;
+    }
+    return R"(\[Shader \d+, )" + escaped + R"(\] Compiled successfully)";
 }
 
 // Catches failures that are not reported, reported with the wrong line or status, noticed too
@@ -236,8 +239,8 @@ TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFur
           {"reads.frag", "#version 460 core\nin vec4 v_missing;\nout vec4 colour;\n"
                          "void main() { colour = v_missing; }\n"}},
          nullptr, {"vertex", "assets/plain.vert", "fragment", "assets/reads.frag"}, 255, "",
-         {compiled_line("assets/plain.vert"), compiled_line("assets/reads.frag"), attach.c_str(),
-          attach.c_str(), R"(\[Program \d+\] Failed to link: .*v_missing.*)"},
+         {compiled_line("assets/plain.vert"), compiled_line("assets/reads.frag"), attach,
+          attach, R"(\[Program \d+\] Failed to link: .*v_missing.*)"},
          {}},
         // An empty source is not a shader: the driver's compiler stops at the end of the input.
         {"empty vertex file", {{"empty.vert", ""}}, nullptr,
