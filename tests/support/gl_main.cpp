@@ -72,6 +72,11 @@ int main(int argc, char **argv) {
             perror("chdir to the repository");
             return 1;
         }
+        // Unfocused, so that opening it does not release keys that process tests running in
+        // parallel hold down in their windows (GLFW drops pressed keys when focus leaves).
+        init_gl(4, 6);
+        glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+        glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
         vt::window = create_window(800, 600, "vantrel-test");
         glfwSwapInterval(0);
     }
