@@ -24,9 +24,12 @@ struct Random {
     }
 };
 
-// create_window, vsync off, both renderers, and the camera uniform buffer at binding 0 holding
-// the demo's camera for a window of this size (view translate(0, 0, -3), ortho, y down).
+// create_window, vsync off, both renderers, and the camera uniform buffer at binding 0, made as
+// the demo makes it, holding the demo's camera (view translate(0, 0, -3), ortho, y down).
 GLFWwindow *open_scene_window(int width, int height, const char *title);
+
+// The demo's per-frame camera upload, for the window open_scene_window opened.
+void upload_camera();
 
 // While alive (or until restore), the calls a flush and a textured quad make reach empty
 // functions instead of the driver; keep_bind leaves glBindTextureUnit real.
