@@ -1,6 +1,8 @@
 // The vantrel peer of the frame benchmark: one scene drawn for warm-up plus measured frames, each
 // timed from the camera upload to glFinish (the swap outside the clock), then one more frame
-// whose draw calls and texture binds are counted and whose pixels are read back.
+// whose draw calls and texture binds are counted and whose pixels are read back. --one-batch 1
+// is an experiment, not the library as shipped: coloured quads go into a batch that holds the
+// whole scene, to show what drawing 416 quads per draw call costs on this driver.
 #include "bench_support.h"
 #include "scene.h"
 
@@ -84,6 +86,8 @@ int main(int argc, char **argv) {
     }
     GLFWwindow *window = bench::open_scene_window(scene::width, scene::height, "vantrel-bench");
     std::vector<GLuint> textures = load_scene_textures(s.textured ? scene::max_textures : 0);
+    printf("INFO gl_renderer=%s\nINFO gl_version=%s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
+           reinterpret_cast<const char *>(glGetString(GL_VERSION)));
 
     // The scene in the library's terms, made once: a program keeps its sprites like this.
     std::vector<Prepared> quads;
@@ -92,6 +96,17 @@ int main(int argc, char **argv) {
             Vector2{q.left + q.side / 2, q.top + q.side / 2}, Vector2{q.side, q.side},
             Vector4{q.rgba[0] / 255.0f, q.rgba[1] / 255.0f, q.rgba[2] / 255.0f, q.rgba[3] / 255.0f},
             q.texture >= 0 ? textures[static_cast<size_t>(q.texture)] : 0});
+    }
+
+    if (options.one_batch != 0 && !s.textured) {
+        // Built like create_quad_batch, with the program it already linked.
+        Batch *batch = new_batch(sizeof(QuadVertex), static_cast<uint32_t>(quads.size() * 6 + 6));
+        batch->program = quad_batch->program;
+        for (VertexAttribute attribute : quad_vertex_attributes) {
+            batch_push_attribute(batch, attribute);
+        }
+        batch_build_layout(batch);
+        quad_batch = batch;
     }
 
     std::vector<double> frame_ms;

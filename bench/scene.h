@@ -105,10 +105,10 @@ inline std::vector<std::pair<int, int>> sample_points(const Scene &s) {
 }
 
 // Command line shared by both peers: --scene K --n N --textures T --frames F --warmup W
-// [--form F] [--root DIR].
+// [--form F] [--root DIR] [--one-batch 1].
 struct Options {
     std::string scene = "coloured", form = "", root = "";
-    int n = 1000, textures = 1, frames = 100, warmup = 10;
+    int n = 1000, textures = 1, frames = 100, warmup = 10, one_batch = 0;
 };
 
 inline Options parse_options(int argc, char **argv) {
@@ -122,6 +122,7 @@ inline Options parse_options(int argc, char **argv) {
         else if (key == "--textures") options.textures = std::atoi(value.c_str());
         else if (key == "--frames") options.frames = std::atoi(value.c_str());
         else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
+        else if (key == "--one-batch") options.one_batch = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             std::exit(2);
