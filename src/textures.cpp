@@ -60,14 +60,11 @@ void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour) {
     push_texture_quad(texture_quad_batch, texture, transform, colour);
 }
 
-// The unit and six vertices of a textured quad whose corners are known. A batch ends when six
-// more vertices would reach its capacity, or when every texture unit of the draw call is taken;
-// the vertex test comes first. Every quad takes a new unit, even for a texture already bound to
-// an earlier one. A 40-byte vertex is three overlapping 16-byte stores: position and red at 0,
-// the colour at 12, and alpha, the texture coordinate and the slot at 24.
-[[gnu::always_inline]] static inline void queue_texture_quad(Batch *batch, GLuint texture,
-                                                            const Vector3 corners[4],
-                                                            Vector4 colour) {
+// A batch ends when six more vertices would reach its capacity, or when every texture unit of
+// the draw call is taken; the vertex test comes first. Every quad takes a new unit, even for a
+// texture already bound to an earlier one. Returns the unit as the vertices' slot. Called before
+// the corners are computed, so they need not live across the driver call.
+[[gnu::always_inline]] static inline float take_texture_unit(Batch *batch, GLuint texture) {
     float *next_texture_slot = static_cast<float *>(batch->user_data);
     if (batch_would_overflow(batch, 6) || *next_texture_slot >= static_cast<float>(max_textures)) {
         flush_batch(batch);
@@ -75,8 +72,14 @@ void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour) {
     GLuint unit = static_cast<GLuint>(*next_texture_slot);
     *next_texture_slot += 1.0f;
     glBindTextureUnit(unit, texture);
+    return static_cast<float>(unit);
+}
 
-    float slot = static_cast<float>(unit);
+// The six vertices of a textured quad whose corners are known. A 40-byte vertex is three
+// overlapping 16-byte stores: position and red at 0, the colour at 12, and alpha, the texture
+// coordinate and the slot at 24.
+[[gnu::always_inline]] static inline void write_texture_quad(Batch *batch, const Vector3 corners[4],
+                                                            Vector4 colour, float slot) {
     static_assert(offsetof(TextureQuadVertex, colour) == 12 &&
                   offsetof(TextureQuadVertex, texcoord) == 28 && offsetof(TextureQuadVertex, slot) == 36);
     Float4 colours = {colour.x, colour.y, colour.z, colour.w};
@@ -100,9 +103,10 @@ void draw_texture(GLuint texture, Vector2 position, Vector2 size, Vector4 colour
         // draw_texture_trans owns the set-up assertion and its message.
         draw_texture_trans(texture, MatrixIdentity(), colour);
     }
+    float slot = take_texture_unit(texture_quad_batch, texture);
     Vector3 corners[4];
     scaled_quad_corners(position, size, corners);
-    queue_texture_quad(texture_quad_batch, texture, corners, colour);
+    write_texture_quad(texture_quad_batch, corners, colour, slot);
 }
 
 Batch *create_texture_batch() {
@@ -125,9 +129,10 @@ Batch *create_texture_batch() {
 
 // The general form: any matrix, through the four shared corners.
 void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 colour) {
+    float slot = take_texture_unit(batch, texture);
     Vector3 corners[4];
     transform_quad_corners(transform, corners);
-    queue_texture_quad(batch, texture, corners, colour);
+    write_texture_quad(batch, corners, colour, slot);
 }
 
 // Every flush frees all units: the next quad queued takes unit 0.
