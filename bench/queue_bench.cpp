@@ -141,8 +141,8 @@ void BM_draw_quad_trans(benchmark::State &state) {
     glFinish();
 }
 
-// A batch of its own, far larger than a frame needs: nothing flushes, and every 416 quads the
-// cursor is put back (outside any GL call), so the time is push_quad's alone.
+// A batch of its own whose cursor is put back every 416 quads, just before it would flush: nothing
+// flushes and no GL call is made, so the time is draw_quad's vertex work alone.
 void BM_push_quad_large_batch(benchmark::State &state) {
     static Batch *large = nullptr;
     if (large == nullptr) {

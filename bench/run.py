@@ -183,6 +183,8 @@ def main():
                 env = dict(os.environ, MALLOC_TRIM_THRESHOLD_="268435456", MALLOC_TOP_PAD_="16777216")
                 record, _ = run_peer(args, [vantrel] + common, log, env)
                 pool((scene, n, textures, "vantrel-no-trim", ""), record)
+                record, _ = run_peer(args, [sdl] + common + ["--form", "geometry"], log, env)
+                pool((scene, n, textures, "sdl-no-trim", "geometry"), record)
         print("  %s: done" % label(scene, n, textures), flush=True)
 
     machine = machine_info(gl_version)
@@ -287,8 +289,9 @@ def write_results(out, machine, queue, allocs, frames, seconds):
     add("")
     add("## What bounds the coloured frames: experiments beside the shipped library")
     add("")
-    add("| scene | vantrel | one batch for the scene (1 draw) | glibc heap not trimmed | SDL geometry |")
-    add("|---|---:|---:|---:|---:|")
+    add("| scene | vantrel | one batch for the scene (1 draw) | vantrel, heap not trimmed | SDL geometry | "
+        "SDL geometry, heap not trimmed |")
+    add("|---|---:|---:|---:|---:|---:|")
     for scene, n, textures, _ in SCENES:
         one = frames.get((scene, n, textures, "vantrel-one-batch", ""))
         if one is None:
@@ -296,10 +299,11 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         keep = frames[(scene, n, textures, "vantrel-no-trim", "")]
         v = frames[(scene, n, textures, "vantrel", "")]
         s = frames[(scene, n, textures, "sdl", "geometry")]
-        add("| %s | %.2f | %.2f | %.2f | %.2f |" % (label(scene, n, textures), statistics.median(v["frames_ms"]),
-                                                  statistics.median(one["frames_ms"]),
-                                                  statistics.median(keep["frames_ms"]),
-                                                  statistics.median(s["frames_ms"])))
+        s_keep = frames[(scene, n, textures, "sdl-no-trim", "geometry")]
+        add("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
+            label(scene, n, textures), statistics.median(v["frames_ms"]), statistics.median(one["frames_ms"]),
+            statistics.median(keep["frames_ms"]), statistics.median(s["frames_ms"]),
+            statistics.median(s_keep["frames_ms"])))
     add("")
     add("One batch: coloured quads queued into a batch that holds the whole scene (an experiment; the "
         "library draws 416 per call). Heap not trimmed: MALLOC_TRIM_THRESHOLD_=256 MiB and "
