@@ -1,10 +1,13 @@
-# A thin driver: CMake is the build. `make demo` runs the demo, `make test` runs the tests; both
-# first install whatever Debian packages are missing.
+# A thin driver: CMake is the build. `make demo` runs the demo, `make test` runs the tests,
+# `make bench` builds and runs the benchmarks (results in $(BUILD)/bench/); each first installs
+# whatever Debian packages are missing.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# llvmpipe's rasteriser threads, fixed so that frame times compare across runs and machines.
+LP_NUM_THREADS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 
-.PHONY: all deps configure build demo test clean
+.PHONY: all deps configure build demo test bench clean
 
 all: build
 
@@ -12,7 +15,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DVANTREL_WERROR=ON $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DVANTREL_WERROR=ON -DVANTREL_BUILD_BENCH=OFF $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -22,6 +25,13 @@ demo: build
 
 test: build
 	scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
+
+# Benchmarks are not tests: they need SDL2 (the peer) and gnuplot (the plot), which the tests don't.
+bench:
+	@scripts/install-deps.sh libsdl2-dev gnuplot-nox
+	cmake -S . -B $(BUILD) -G Ninja -DVANTREL_WERROR=ON -DVANTREL_BUILD_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+	LP_NUM_THREADS=$(LP_NUM_THREADS) scripts/with-xvfb.sh python3 bench/run.py --build $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

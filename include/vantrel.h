@@ -100,7 +100,15 @@ extern GrowList<Batch *> batches; // every batch, in creation order; owns them
 Batch *new_batch(uint64_t vertex_size, uint32_t capacity);
 void batch_push_attribute(Batch *batch, VertexAttribute attribute);
 void batch_build_layout(Batch *batch);
-bool batch_would_overflow(Batch *batch, uint32_t vertices);
+
+// The one capacity check. It is >= rather than >: vertices that would fill the batch exactly
+// still flush it first, so a batch never holds `capacity` vertices. Inline, because every quad
+// asks it and a call there makes the quad's vertex math spill around it.
+inline bool batch_would_overflow(Batch *batch, uint32_t vertices) {
+    uint32_t after = batch->vertex_count + vertices;
+    return batch->vertex_size * after >= batch->vertex_size * batch->capacity;
+}
+
 void flush_batch(Batch *batch);
 void flush_batches();
 void draw_vertices(GLuint vao, uint32_t count);

@@ -49,13 +49,6 @@ void batch_build_layout(Batch *batch) {
     glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, static_cast<GLsizei>(offset));
 }
 
-// The one capacity check. It is >= rather than >: vertices that would fill the batch exactly
-// still flush it first, so a batch never holds `capacity` vertices.
-bool batch_would_overflow(Batch *batch, uint32_t vertices) {
-    uint32_t after = batch->vertex_count + vertices;
-    return batch->vertex_size * after >= batch->vertex_size * batch->capacity;
-}
-
 void flush_batch(Batch *batch) {
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);

@@ -1,6 +1,6 @@
 // Coloured quads: any affine image of the unit square, six vertices transformed on the CPU into
 // one batch so they share a draw call. Storage and drawing are the batch core's.
-#include "vantrel.h"
+#include "quad_geometry.h" // and vantrel.h
 
 #include <cassert>
 
@@ -30,22 +30,43 @@ void draw_quad_trans(Matrix transform, Vector4 colour) {
     push_quad(quad_batch, transform, colour);
 }
 
-// Scale first, then move: the quad is centred on the position.
-void draw_quad(Vector2 position, Vector2 size, Vector4 colour) {
-    Matrix transform = MatrixMultiply(MatrixScale(size.x, size.y, 1.0f),
-                                      MatrixTranslate(position.x, position.y, 0.0f));
-    draw_quad_trans(transform, colour);
-}
-
-void push_quad(Batch *batch, Matrix transform, Vector4 colour) {
+// The six vertices of a quad whose corners are known, after the capacity check. A 28-byte vertex
+// is two overlapping 16-byte stores: position and red at 0, the whole colour at 12.
+[[gnu::always_inline]] static inline void queue_quad(Batch *batch, const Vector3 corners[4],
+                                                    Vector4 colour) {
     if (batch_would_overflow(batch, 6)) {
         flush_batch(batch);
     }
-    for (const Vector3 &corner : quad_vertex_positions) {
-        QuadVertex *vertex = reinterpret_cast<QuadVertex *>(batch->cursor);
-        vertex->position = Vector3Transform(corner, transform);
-        vertex->colour = colour;
-        batch->cursor += batch->vertex_size;
-        batch->vertex_count += 1;
+    static_assert(offsetof(QuadVertex, colour) == 12);
+    Float4 heads[4];
+    for (int c = 0; c < 4; c++) {
+        heads[c] = Float4{corners[c].x, corners[c].y, corners[c].z, colour.x};
     }
+    Float4 tail = {colour.x, colour.y, colour.z, colour.w};
+    uint8_t *cursor = batch->cursor;
+    uint64_t stride = batch->vertex_size;
+    for (int i = 0; i < 6; i++) {
+        store_float4(cursor + i * stride, heads[quad_vertex_corners[i]]);
+        store_float4(cursor + i * stride + 12, tail);
+    }
+    batch->cursor = cursor + 6 * stride;
+    batch->vertex_count += 6;
+}
+
+// Scale first, then move: the quad is centred on the position. That matrix holds only the size
+// and the position, so the corners come from them directly (scaled_quad_corners), the same bits.
+void draw_quad(Vector2 position, Vector2 size, Vector4 colour) {
+    if (quad_batch == nullptr) {
+        // draw_quad_trans owns the set-up assertion and its message.
+        draw_quad_trans(MatrixIdentity(), colour);
+    }
+    Vector3 corners[4];
+    scaled_quad_corners(position, size, corners);
+    queue_quad(quad_batch, corners, colour);
+}
+
+void push_quad(Batch *batch, Matrix transform, Vector4 colour) {
+    Vector3 corners[4];
+    transform_quad_corners(transform, corners);
+    queue_quad(batch, corners, colour);
 }

@@ -1,7 +1,7 @@
 // Textures: image files into immutable RGBA8 textures, and textured, tinted quads that share a
 // draw call across up to max_textures textures, one texture unit per queued quad.
 // Leaves to the batch core: storage, capacity and drawing; the units are never unbound.
-#include "vantrel.h"
+#include "quad_geometry.h" // and vantrel.h
 
 #include <cassert>
 
@@ -60,11 +60,53 @@ void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour) {
     push_texture_quad(texture_quad_batch, texture, transform, colour);
 }
 
-// Scale first, then move: the quad is centred on the position.
+// A batch ends when six more vertices would reach its capacity, or when every texture unit of
+// the draw call is taken; the vertex test comes first. Every quad takes a new unit, even for a
+// texture already bound to an earlier one. Returns the unit as the vertices' slot. Called before
+// the corners are computed, so they need not live across the driver call.
+[[gnu::always_inline]] static inline float take_texture_unit(Batch *batch, GLuint texture) {
+    float *next_texture_slot = static_cast<float *>(batch->user_data);
+    if (batch_would_overflow(batch, 6) || *next_texture_slot >= static_cast<float>(max_textures)) {
+        flush_batch(batch);
+    }
+    GLuint unit = static_cast<GLuint>(*next_texture_slot);
+    *next_texture_slot += 1.0f;
+    glBindTextureUnit(unit, texture);
+    return static_cast<float>(unit);
+}
+
+// The six vertices of a textured quad whose corners are known. A 40-byte vertex is three
+// overlapping 16-byte stores: position and red at 0, the colour at 12, and alpha, the texture
+// coordinate and the slot at 24.
+[[gnu::always_inline]] static inline void write_texture_quad(Batch *batch, const Vector3 corners[4],
+                                                            Vector4 colour, float slot) {
+    static_assert(offsetof(TextureQuadVertex, colour) == 12 &&
+                  offsetof(TextureQuadVertex, texcoord) == 28 && offsetof(TextureQuadVertex, slot) == 36);
+    Float4 colours = {colour.x, colour.y, colour.z, colour.w};
+    uint8_t *cursor = batch->cursor;
+    uint64_t stride = batch->vertex_size;
+    for (int i = 0; i < 6; i++) {
+        const Vector3 &corner = corners[quad_vertex_corners[i]];
+        const Vector2 &texcoord = texture_quad_texcoords[i];
+        store_float4(cursor + i * stride, Float4{corner.x, corner.y, corner.z, colour.x});
+        store_float4(cursor + i * stride + 12, colours);
+        store_float4(cursor + i * stride + 24, Float4{colour.w, texcoord.x, texcoord.y, slot});
+    }
+    batch->cursor = cursor + 6 * stride;
+    batch->vertex_count += 6;
+}
+
+// Scale first, then move: the quad is centred on the position. As in draw_quad, the corners
+// come from the size and position directly (scaled_quad_corners), the same bits as the matrix.
 void draw_texture(GLuint texture, Vector2 position, Vector2 size, Vector4 colour) {
-    Matrix transform = MatrixMultiply(MatrixScale(size.x, size.y, 1.0f),
-                                      MatrixTranslate(position.x, position.y, 0.0f));
-    draw_texture_trans(texture, transform, colour);
+    if (texture_quad_batch == nullptr) {
+        // draw_texture_trans owns the set-up assertion and its message.
+        draw_texture_trans(texture, MatrixIdentity(), colour);
+    }
+    float slot = take_texture_unit(texture_quad_batch, texture);
+    Vector3 corners[4];
+    scaled_quad_corners(position, size, corners);
+    write_texture_quad(texture_quad_batch, corners, colour, slot);
 }
 
 Batch *create_texture_batch() {
@@ -85,28 +127,12 @@ Batch *create_texture_batch() {
     return batch;
 }
 
-// A batch ends when six more vertices would reach its capacity, or when every texture unit of
-// the draw call is taken; the vertex test comes first. Every quad takes a new unit, even for a
-// texture already bound to an earlier one.
+// The general form: any matrix, through the four shared corners.
 void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 colour) {
-    float *next_texture_slot = static_cast<float *>(batch->user_data);
-    if (batch_would_overflow(batch, 6) || *next_texture_slot >= static_cast<float>(max_textures)) {
-        flush_batch(batch);
-    }
-    GLuint unit = static_cast<GLuint>(*next_texture_slot);
-    *next_texture_slot += 1.0f;
-    glBindTextureUnit(unit, texture);
-
-    float slot = static_cast<float>(unit);
-    for (int i = 0; i < 6; i++) {
-        TextureQuadVertex *vertex = reinterpret_cast<TextureQuadVertex *>(batch->cursor);
-        vertex->position = Vector3Transform(quad_vertex_positions[i], transform);
-        vertex->colour = colour;
-        vertex->texcoord = texture_quad_texcoords[i];
-        vertex->slot = slot;
-        batch->cursor += batch->vertex_size;
-        batch->vertex_count += 1;
-    }
+    float slot = take_texture_unit(batch, texture);
+    Vector3 corners[4];
+    transform_quad_corners(transform, corners);
+    write_texture_quad(batch, corners, colour, slot);
 }
 
 // Every flush frees all units: the next quad queued takes unit 0.

@@ -1,0 +1,94 @@
+// The benchmark programs' shared set-up and GL entry-point swapping (see bench_support.h).
+#include "bench_support.h"
+
+namespace bench {
+
+GlCounts gl_counts = {};
+
+namespace {
+GLFWwindow *scene_window = nullptr;
+GLuint camera_ubo = 0;
+} // namespace
+
+GLFWwindow *open_scene_window(int width, int height, const char *title) {
+    scene_window = create_window(width, height, title);
+    glfwSwapInterval(0);
+    setup_quads();
+    setup_textures();
+    glCreateBuffers(1, &camera_ubo);
+    glNamedBufferStorage(camera_ubo, 2 * sizeof(Matrix), nullptr, GL_DYNAMIC_STORAGE_BIT);
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, camera_ubo);
+    upload_camera();
+    return scene_window;
+}
+
+void upload_camera() {
+    int width = 0, height = 0;
+    glfwGetWindowSize(scene_window, &width, &height);
+    Matrix camera[2] = {
+        MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),
+        MatrixTranspose(MatrixOrtho(0.0, width, height, 0.0, 0.0, 1000.0)),
+    };
+    glNamedBufferSubData(camera_ubo, 0, sizeof camera, camera);
+}
+
+namespace {
+
+void GLAPIENTRY stub_use_program(GLuint) {}
+void GLAPIENTRY stub_buffer_sub_data(GLuint, GLintptr, GLsizeiptr, const void *) {}
+void GLAPIENTRY stub_bind_vertex_array(GLuint) {}
+void GLAPIENTRY stub_draw_arrays(GLenum, GLint, GLsizei) {}
+void GLAPIENTRY stub_bind_texture_unit(GLuint, GLuint) {}
+
+PFNGLDRAWARRAYSPROC real_draw_arrays = nullptr;
+PFNGLBINDTEXTUREUNITPROC real_bind_texture_unit = nullptr;
+
+void GLAPIENTRY counting_draw_arrays(GLenum mode, GLint first, GLsizei count) {
+    gl_counts.draws += 1;
+    real_draw_arrays(mode, first, count);
+}
+void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
+    gl_counts.binds += 1;
+    real_bind_texture_unit(unit, texture);
+}
+
+} // namespace
+
+GlStubs::GlStubs(bool stub, bool keep_bind)
+    : active(stub), use_program(glad_glUseProgram), buffer_sub_data(glad_glNamedBufferSubData),
+      bind_vertex_array(glad_glBindVertexArray), draw_arrays(glad_glDrawArrays),
+      bind_texture_unit(glad_glBindTextureUnit) {
+    if (!stub) {
+        return;
+    }
+    glad_glUseProgram = stub_use_program;
+    glad_glNamedBufferSubData = stub_buffer_sub_data;
+    glad_glBindVertexArray = stub_bind_vertex_array;
+    glad_glDrawArrays = stub_draw_arrays;
+    if (!keep_bind) {
+        glad_glBindTextureUnit = stub_bind_texture_unit;
+    }
+}
+
+void GlStubs::restore() {
+    if (!active) {
+        return;
+    }
+    glad_glUseProgram = use_program;
+    glad_glNamedBufferSubData = buffer_sub_data;
+    glad_glBindVertexArray = bind_vertex_array;
+    glad_glDrawArrays = draw_arrays;
+    glad_glBindTextureUnit = bind_texture_unit;
+    active = false;
+}
+
+void count_gl_calls() {
+    if (real_draw_arrays == nullptr) {
+        real_draw_arrays = glad_glDrawArrays;
+        real_bind_texture_unit = glad_glBindTextureUnit;
+        glad_glDrawArrays = counting_draw_arrays;
+        glad_glBindTextureUnit = counting_bind_texture_unit;
+    }
+}
+
+} // namespace bench

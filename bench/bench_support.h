@@ -1,0 +1,57 @@
+// What the vantrel benchmark programs share: the window and scene set-up the demo makes, a
+// small deterministic random source, and swapping GL entry points (glad's function pointers)
+// for empty or counting ones, so a benchmark can see the library's own cost or count its calls.
+#pragma once
+
+#include "vantrel.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace bench {
+
+// xorshift32: the same inputs in every run and in every peer.
+struct Random {
+    uint32_t state;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    float uniform(float low, float high) {
+        return low + (high - low) * static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+    }
+};
+
+// create_window, vsync off, both renderers, and the camera uniform buffer at binding 0, made as
+// the demo makes it, holding the demo's camera (view translate(0, 0, -3), ortho, y down).
+GLFWwindow *open_scene_window(int width, int height, const char *title);
+
+// The demo's per-frame camera upload, for the window open_scene_window opened.
+void upload_camera();
+
+// While alive (or until restore), the calls a flush and a textured quad make reach empty
+// functions instead of the driver; keep_bind leaves glBindTextureUnit real.
+struct GlStubs {
+    bool active;
+    PFNGLUSEPROGRAMPROC use_program;
+    PFNGLNAMEDBUFFERSUBDATAPROC buffer_sub_data;
+    PFNGLBINDVERTEXARRAYPROC bind_vertex_array;
+    PFNGLDRAWARRAYSPROC draw_arrays;
+    PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
+
+    explicit GlStubs(bool stub, bool keep_bind = false);
+    ~GlStubs() { restore(); }
+    void restore();
+};
+
+// Counts glDrawArrays and glBindTextureUnit calls from here on, passing them through.
+struct GlCounts {
+    uint64_t draws;
+    uint64_t binds;
+};
+extern GlCounts gl_counts;
+void count_gl_calls();
+
+} // namespace bench

@@ -1,0 +1,166 @@
+// The SDL2 peer of the frame benchmark: the same scenes through SDL's 2D renderer on its OpenGL
+// driver (batching on, vsync off), timed from the clear to glFinish with the present outside the
+// clock. Forms: geometry (one SDL_RenderGeometry for every quad), fillrect (one
+// SDL_RenderFillRectF per quad), copy (one SDL_RenderCopyF per quad), geometry-per-texture (one
+// SDL_RenderGeometry per run of quads sharing a texture).
+#include "scene.h"
+
+#include <SDL2/SDL.h>
+
+#include <chrono>
+#include <dlfcn.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct GlCounts {
+    uint64_t draws;
+    uint64_t binds;
+};
+
+struct Peer {
+    SDL_Renderer *renderer;
+    std::vector<SDL_Texture *> textures;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+    void (*finish)();
+};
+
+// Four vertices of a quad, appended.
+void append_quad(std::vector<SDL_Vertex> *out, const scene::Quad &q) {
+    SDL_Color colour{q.rgba[0], q.rgba[1], q.rgba[2], q.rgba[3]};
+    float l = q.left, t = q.top, r = q.left + q.side, b = q.top + q.side;
+    out->push_back(SDL_Vertex{{l, t}, colour, {0.0f, 0.0f}});
+    out->push_back(SDL_Vertex{{r, t}, colour, {1.0f, 0.0f}});
+    out->push_back(SDL_Vertex{{r, b}, colour, {1.0f, 1.0f}});
+    out->push_back(SDL_Vertex{{l, b}, colour, {0.0f, 1.0f}});
+}
+
+void draw_frame(Peer *peer, const scene::Scene &s, const std::string &form) {
+    SDL_Renderer *renderer = peer->renderer;
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    if (form == "geometry") {
+        peer->vertices.clear();
+        for (const scene::Quad &q : s.quads) {
+            append_quad(&peer->vertices, q);
+        }
+        SDL_RenderGeometry(renderer, nullptr, peer->vertices.data(), static_cast<int>(peer->vertices.size()),
+                           peer->indices.data(), static_cast<int>(s.quads.size() * 6));
+    } else if (form == "fillrect") {
+        for (const scene::Quad &q : s.quads) {
+            SDL_SetRenderDrawColor(renderer, q.rgba[0], q.rgba[1], q.rgba[2], q.rgba[3]);
+            SDL_FRect rect{q.left, q.top, q.side, q.side};
+            SDL_RenderFillRectF(renderer, &rect);
+        }
+    } else if (form == "copy") {
+        for (const scene::Quad &q : s.quads) {
+            SDL_FRect rect{q.left, q.top, q.side, q.side};
+            SDL_RenderCopyF(renderer, peer->textures[static_cast<size_t>(q.texture)], nullptr, &rect);
+        }
+    } else if (form == "geometry-per-texture") {
+        size_t first = 0;
+        while (first < s.quads.size()) {
+            size_t last = first;
+            peer->vertices.clear();
+            while (last < s.quads.size() && s.quads[last].texture == s.quads[first].texture) {
+                append_quad(&peer->vertices, s.quads[last]);
+                last++;
+            }
+            SDL_RenderGeometry(renderer, peer->textures[static_cast<size_t>(s.quads[first].texture)],
+                               peer->vertices.data(), static_cast<int>(peer->vertices.size()),
+                               peer->indices.data(), static_cast<int>((last - first) * 6));
+            first = last;
+        }
+    }
+    SDL_RenderFlush(renderer);
+    peer->finish();
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    scene::Options options = scene::parse_options(argc, argv);
+    scene::Scene s;
+    if (!scene::make_scene(options.scene, options.n, options.textures, &s)) {
+        fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
+        return 2;
+    }
+    // SDL loads this in place of libGL; it counts draw calls and binds on the way through.
+    setenv("SDL_OPENGL_LIBRARY", VANTREL_GL_COUNT_SHIM, 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    SDL_Window *window = SDL_CreateWindow("sdl-bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          scene::width, scene::height, SDL_WINDOW_OPENGL);
+    Peer peer{};
+    peer.renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
+    SDL_RendererInfo info{};
+    if (peer.renderer == nullptr || SDL_GetRendererInfo(peer.renderer, &info) != 0 ||
+        std::string(info.name) != "opengl") {
+        fprintf(stderr, "no SDL opengl renderer: %s\n", SDL_GetError());
+        return 1;
+    }
+    peer.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
+    SDL_SetRenderDrawBlendMode(peer.renderer, SDL_BLENDMODE_BLEND); // vantrel always blends
+    if (s.textured) {
+        for (int t = 0; t < scene::max_textures; t++) {
+            SDL_Texture *texture = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ABGR8888,
+                                                     SDL_TEXTUREACCESS_STATIC, scene::texture_side,
+                                                     scene::texture_side);
+            std::vector<uint8_t> pixels(scene::texture_side * scene::texture_side * 4);
+            for (size_t p = 0; p < pixels.size(); p += 4) {
+                scene::texture_colour(t, &pixels[p]);
+            }
+            SDL_UpdateTexture(texture, nullptr, pixels.data(), scene::texture_side * 4);
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            peer.textures.push_back(texture);
+        }
+    }
+    peer.vertices.reserve(s.quads.size() * 4);
+    for (size_t q = 0; q < s.quads.size(); q++) {
+        int base = static_cast<int>(q * 4);
+        for (int i : {0, 1, 2, 0, 2, 3}) {
+            peer.indices.push_back(base + i);
+        }
+    }
+
+    std::vector<double> frame_ms;
+    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
+        auto start = std::chrono::steady_clock::now();
+        draw_frame(&peer, s, options.form);
+        auto end = std::chrono::steady_clock::now();
+        if (frame >= options.warmup) {
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        SDL_RenderPresent(peer.renderer);
+        SDL_PumpEvents();
+    }
+
+    void *shim = dlopen(VANTREL_GL_COUNT_SHIM, RTLD_LAZY | RTLD_NOLOAD);
+    GlCounts *counts = shim ? static_cast<GlCounts *>(dlsym(shim, "vantrel_gl_counts")) : nullptr;
+    GlCounts before = counts ? *counts : GlCounts{};
+    draw_frame(&peer, s, options.form);
+    GlCounts after = counts ? *counts : GlCounts{};
+    std::vector<uint8_t> pixels;
+    for (auto [x, y] : scene::sample_points(s)) {
+        SDL_Rect rect{x, y, 1, 1};
+        uint8_t rgba[4] = {0, 0, 0, 0};
+        SDL_RenderReadPixels(peer.renderer, &rect, SDL_PIXELFORMAT_ABGR8888, rgba, 4);
+        pixels.insert(pixels.end(), rgba, rgba + 4);
+    }
+    if (counts == nullptr) {
+        fprintf(stderr, "the GL counting shim was not loaded; counts are zero\n");
+    }
+    scene::print_result("sdl", options, frame_ms, after.draws - before.draws, after.binds - before.binds,
+                        pixels);
+    SDL_DestroyRenderer(peer.renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,348 @@
+#!/usr/bin/env python3
+"""Runs every vantrel benchmark and writes the results under build/bench/: results.md (the tables),
+frames.dat and bench.png (the frame-time plot, drawn with gnuplot), queue.json and the raw peer
+output. Expects a display (make bench runs it under scripts/with-xvfb.sh) and a build configured
+with -DVANTREL_BUILD_BENCH=ON. Benchmarks only: nothing here passes or fails on a timing."""
+
+import argparse
+import json
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# (scene, n, textures, SDL forms: the best form first, then the typical one)
+SCENES = [
+    ("coloured", 1000, 1, ["geometry", "fillrect"]),
+    ("coloured", 10000, 1, ["geometry", "fillrect"]),
+    ("coloured", 50000, 1, ["geometry", "fillrect"]),
+    ("textured", 10000, 1, ["copy"]),
+    ("textured", 10000, 3, ["copy"]),
+    ("textured", 10000, 33, ["copy"]),
+    ("textured", 10000, 64, ["copy"]),
+    ("grouped", 10000, 64, ["geometry-per-texture", "copy"]),
+    ("fill-coloured", 416, 1, ["geometry", "fillrect"]),
+    ("fill-textured", 416, 64, ["copy"]),
+]
+
+# The textured fragment shader with the sampler array indexed by the slot directly. Not valid for
+# a slot that varies within a draw call (GLSL wants a dynamically uniform index), but llvmpipe
+# runs it per pixel: it shows what the correct switch costs in fill.
+DYNAMIC_FRAG = """#version 460 core
+in vec4 v_colour;
+in vec2 v_texcoord;
+flat in int v_slot;
+layout(binding = 0) uniform sampler2D textures[32];
+out vec4 frag_colour;
+void main() {
+    frag_colour = texture(textures[v_slot], v_texcoord) * v_colour;
+}
+"""
+
+
+def label(scene, n, textures):
+    if scene == "coloured":
+        return "coloured %dk" % (n // 1000)
+    if scene == "textured":
+        return "textured 10k/%d tex" % textures
+    if scene == "grouped":
+        return "grouped 10k/64 tex"
+    return "%s 416 64x64" % scene
+
+
+def run_peer(args, command, log, env=None):
+    started = time.time()
+    result = subprocess.run(command, capture_output=True, text=True, timeout=900, env=env)
+    log.write("$ %s\n%s%s\n" % (" ".join(command), result.stdout, result.stderr))
+    if result.returncode != 0:
+        sys.exit("bench: %s failed (%d):\n%s" % (command[0], result.returncode, result.stderr[-2000:]))
+    info, record = {}, None
+    for line in result.stdout.splitlines():
+        if line.startswith("INFO "):
+            key, _, value = line[5:].partition("=")
+            info[key] = value
+        if line.startswith("RESULT "):
+            record = {}
+            for field in line[7:].split(" "):
+                key, _, value = field.partition("=")
+                record[key] = value
+    if record is None:
+        sys.exit("bench: no result from %s" % " ".join(command))
+    record["frames_ms"] = [float(x) for x in record["frames_ms"].split(",")]
+    record["seconds"] = time.time() - started
+    return record, info
+
+
+def percentile(values, p):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(round(p / 100.0 * (len(ordered) - 1))))]
+
+
+def machine_info(gl_version):
+    cpu = "unknown"
+    with open("/proc/cpuinfo") as cpuinfo:
+        for line in cpuinfo:
+            if line.startswith("model name"):
+                cpu = line.split(":", 1)[1].strip()
+                break
+    return {"nproc": os.cpu_count(), "cpu": cpu, "gl": gl_version,
+            "lp_num_threads": os.environ.get("LP_NUM_THREADS", ""), "kernel": platform.release()}
+
+
+def run_queue(args, out):
+    path = os.path.join(out, "queue.json")
+    command = [os.path.join(args.build, "bench", "vantrel-bench-queue"),
+               "--benchmark_repetitions=%d" % args.repetitions,
+               "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%g" % args.min_time,
+               "--benchmark_out=" + path, "--benchmark_out_format=json"]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
+    with open(path) as file:
+        data = json.load(file)
+    medians = {}
+    for bench in data["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            medians[bench["run_name"]] = bench["cpu_time"]  # ns, one quad per iteration
+        if bench.get("aggregate_name") == "min":
+            pass
+    return medians
+
+
+def run_alloc(args):
+    result = subprocess.run([os.path.join(args.build, "bench", "vantrel-bench-alloc")], capture_output=True,
+                            text=True, check=True, timeout=300)
+    rows = []
+    for line in result.stdout.splitlines():
+        if line.startswith("ALLOC "):
+            rows.append(dict(field.partition("=")[::2] for field in line[6:].split(" ")))
+    return rows
+
+
+def dynamic_root(out):
+    root = os.path.join(out, "dynamic-index")
+    if os.path.exists(root):
+        shutil.rmtree(root)
+    shutil.copytree(os.path.join(ROOT, "assets"), os.path.join(root, "assets"))
+    with open(os.path.join(root, "assets", "texture.frag"), "w") as file:
+        file.write(DYNAMIC_FRAG)
+    return root
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--frames", type=int, default=60, help="measured frames per peer process")
+    parser.add_argument("--warmup", type=int, default=10)
+    parser.add_argument("--rounds", type=int, default=2, help="alternating runs of each peer")
+    parser.add_argument("--repetitions", type=int, default=5, help="Google Benchmark repetitions")
+    parser.add_argument("--min-time", type=float, default=0.2)
+    args = parser.parse_args()
+    out = os.path.join(args.build, "bench")
+    os.makedirs(out, exist_ok=True)
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-frames")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-frames")
+    log = open(os.path.join(out, "peers.log"), "w")
+    started = time.time()
+
+    print("bench: queueing cost (Google Benchmark)", flush=True)
+    queue = run_queue(args, out)
+    print("bench: allocations", flush=True)
+    allocs = run_alloc(args)
+
+    print("bench: frames", flush=True)
+    frames = {}  # (scene, n, textures, peer, form) -> record with pooled frames
+    gl_version = ""
+    root = dynamic_root(out)
+
+    def pool(key, record):
+        if key in frames:
+            frames[key]["frames_ms"] += record["frames_ms"]
+        else:
+            frames[key] = record
+
+    for scene, n, textures, forms in SCENES:
+        common = ["--scene", scene, "--n", str(n), "--textures", str(textures),
+                  "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            record, info = run_peer(args, [vantrel] + common, log)
+            gl_version = info.get("gl_version", gl_version)
+            pool((scene, n, textures, "vantrel", ""), record)
+            for form in forms:
+                record, _ = run_peer(args, [sdl] + common + ["--form", form], log)
+                pool((scene, n, textures, "sdl", form), record)
+            if scene in ("textured", "fill-textured") and textures == 64:
+                record, _ = run_peer(args, [vantrel] + common + ["--root", root], log)
+                pool((scene, n, textures, "vantrel-dynamic", ""), record)
+            if scene == "coloured" and n >= 10000:
+                record, _ = run_peer(args, [vantrel] + common + ["--one-batch", "1"], log)
+                pool((scene, n, textures, "vantrel-one-batch", ""), record)
+                env = dict(os.environ, MALLOC_TRIM_THRESHOLD_="268435456", MALLOC_TOP_PAD_="16777216")
+                record, _ = run_peer(args, [vantrel] + common, log, env)
+                pool((scene, n, textures, "vantrel-no-trim", ""), record)
+                record, _ = run_peer(args, [sdl] + common + ["--form", "geometry"], log, env)
+                pool((scene, n, textures, "sdl-no-trim", "geometry"), record)
+        print("  %s: done" % label(scene, n, textures), flush=True)
+
+    machine = machine_info(gl_version)
+    write_results(out, machine, queue, allocs, frames, time.time() - started)
+
+
+def write_results(out, machine, queue, allocs, frames, seconds):
+    lines = []
+    add = lines.append
+    add("# vantrel benchmarks")
+    add("")
+    add("Machine: %s, nproc %s, %s, LP_NUM_THREADS=%s, kernel %s. Run took %.0f s." % (
+        machine["cpu"], machine["nproc"], machine["gl"], machine["lp_num_threads"], machine["kernel"], seconds))
+    add("")
+    add("## Queueing cost per quad (CPU, median of repetitions)")
+    add("")
+    add("| benchmark | ns per quad | vs floor |")
+    add("|---|---:|---:|")
+    floor = queue.get("BM_floor_quad")
+    texture_floor = queue.get("BM_floor_texture_quad")
+    rows = [
+        ("floor: inline 6 x 28-byte vertices", "BM_floor_quad", None),
+        ("push_quad into a large batch (nothing flushes)", "BM_push_quad_large_batch", floor),
+        ("draw_quad, GL stubbed (library only)", "BM_draw_quad/stubbed:1", floor),
+        ("draw_quad, live (flush every 416)", "BM_draw_quad/stubbed:0", floor),
+        ("draw_quad_trans, GL stubbed", "BM_draw_quad_trans/stubbed:1", floor),
+        ("draw_quad_trans, live", "BM_draw_quad_trans/stubbed:0", floor),
+        ("floor: inline 6 x 40-byte textured vertices", "BM_floor_texture_quad", None),
+        ("draw_texture 1 texture, GL stubbed (library only)", "BM_draw_texture/textures:1/gl:1", texture_floor),
+        ("draw_texture 1 texture, only glBindTextureUnit real", "BM_draw_texture/textures:1/gl:2", texture_floor),
+        ("draw_texture 1 texture, live", "BM_draw_texture/textures:1/gl:0", texture_floor),
+        ("draw_texture 64 textures, GL stubbed (library only)", "BM_draw_texture/textures:64/gl:1", texture_floor),
+        ("draw_texture 64 textures, only glBindTextureUnit real", "BM_draw_texture/textures:64/gl:2", texture_floor),
+        ("draw_texture 64 textures, live", "BM_draw_texture/textures:64/gl:0", texture_floor),
+        ("glBindTextureUnit alone (per call)", "BM_bind_texture_unit", None),
+    ]
+    for text, name, base in rows:
+        value = queue.get(name)
+        if value is None:
+            continue
+        ratio = "%.2fx" % (value / base) if base else ""
+        add("| %s | %.1f | %s |" % (text, value, ratio))
+    add("")
+    add("| per flush | us |")
+    add("|---|---:|")
+    for text, name in [("flush_batch, 416 coloured quads", "BM_flush_416"),
+                       ("flush_batch, 32 textured quads", "BM_flush_32_textured"),
+                       ("flush_batches, empty frame (both batches)", "BM_empty_flush_batches")]:
+        if name in queue:
+            add("| %s | %.2f |" % (text, queue[name] / 1000.0))
+    add("")
+    add("## Heap allocations in one frame of 10k quads (after 5 warm-up frames)")
+    add("")
+    add("| quads | scope | allocations | operator new | bytes |")
+    add("|---|---|---:|---:|---:|")
+    for row in allocs:
+        add("| %s | %s | %s | %s | %s |" % (row["quads"], row["scope"], row["allocations"], row["operator_new"],
+                                           row["bytes"]))
+    add("")
+    add("scope library: queueing and flush_batches with the library's GL calls stubbed; queueing: the same "
+        "with the driver; frame: the whole frame.")
+    add("")
+    add("## Whole frames, llvmpipe under Xvfb (ms; median and 95th percentile)")
+    add("")
+    add("| scene | vantrel median | p95 | draws | binds | SDL form | SDL median | p95 | draws | binds | "
+        "vantrel/SDL | speed-up | same pixels |")
+    add("|---|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|---:|---|")
+    plot_rows = []
+    for scene, n, textures, forms in SCENES:
+        v = frames.get((scene, n, textures, "vantrel", ""))
+        if v is None:
+            continue
+        vm, vp = statistics.median(v["frames_ms"]), percentile(v["frames_ms"], 95)
+        sdl_medians = []
+        for form in forms:
+            s = frames[(scene, n, textures, "sdl", form)]
+            sm, sp = statistics.median(s["frames_ms"]), percentile(s["frames_ms"], 95)
+            sdl_medians.append(sm)
+            same = "yes" if s["pixels"] == v["pixels"] else "NO"
+            add("| %s | %.2f | %.2f | %s | %s | %s | %.2f | %.2f | %s | %s | %.2f | %.2fx | %s |" % (
+                label(scene, n, textures), vm, vp, v["draws"], v["binds"], form, sm, sp, s["draws"],
+                s["binds"], vm / sm, sm / vm, same))
+        plot_rows.append((label(scene, n, textures), vm, sdl_medians[0],
+                          sdl_medians[1] if len(sdl_medians) > 1 else sdl_medians[0]))
+    add("")
+    add("Frames pooled over %d measured frames per peer and scene (alternating processes). "
+        "speed-up = SDL median / vantrel median." % len(v["frames_ms"]))
+    add("")
+    add("## Textured fragment shader fill cost: switch + textureGrad (shipped) vs textures[v_slot]")
+    add("")
+    add("| scene | switch median | p95 | dynamic index median | p95 | switch/dynamic |")
+    add("|---|---:|---:|---:|---:|---:|")
+    for scene, n, textures, _ in SCENES:
+        d = frames.get((scene, n, textures, "vantrel-dynamic", ""))
+        if d is None:
+            continue
+        v = frames[(scene, n, textures, "vantrel", "")]
+        vm, dm = statistics.median(v["frames_ms"]), statistics.median(d["frames_ms"])
+        add("| %s | %.2f | %.2f | %.2f | %.2f | %.2fx |" % (label(scene, n, textures), vm,
+                                                          percentile(v["frames_ms"], 95), dm,
+                                                          percentile(d["frames_ms"], 95), vm / dm))
+    add("")
+    add("## What bounds the coloured frames: experiments beside the shipped library")
+    add("")
+    add("| scene | vantrel | one batch for the scene (1 draw) | vantrel, heap not trimmed | SDL geometry | "
+        "SDL geometry, heap not trimmed |")
+    add("|---|---:|---:|---:|---:|---:|")
+    for scene, n, textures, _ in SCENES:
+        one = frames.get((scene, n, textures, "vantrel-one-batch", ""))
+        if one is None:
+            continue
+        keep = frames[(scene, n, textures, "vantrel-no-trim", "")]
+        v = frames[(scene, n, textures, "vantrel", "")]
+        s = frames[(scene, n, textures, "sdl", "geometry")]
+        s_keep = frames[(scene, n, textures, "sdl-no-trim", "geometry")]
+        add("| %s | %.2f | %.2f | %.2f | %.2f | %.2f |" % (
+            label(scene, n, textures), statistics.median(v["frames_ms"]), statistics.median(one["frames_ms"]),
+            statistics.median(keep["frames_ms"]), statistics.median(s["frames_ms"]),
+            statistics.median(s_keep["frames_ms"])))
+    add("")
+    add("One batch: coloured quads queued into a batch that holds the whole scene (an experiment; the "
+        "library draws 416 per call). Heap not trimmed: MALLOC_TRIM_THRESHOLD_=256 MiB and "
+        "MALLOC_TOP_PAD_=16 MiB, so the memory llvmpipe frees at each flush is not returned to the kernel "
+        "and faulted in again.")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "w") as file:
+        file.write(text)
+    with open(os.path.join(out, "frames.dat"), "w") as file:
+        file.write("# scene vantrel sdl_best sdl_typical (median ms)\n")
+        for name, vm, best, typical in plot_rows:
+            file.write('"%s" %.3f %.3f %.3f\n' % (name, vm, best, typical))
+    plot(out, machine)
+    print(text)
+    print("bench: results in %s (results.md, bench.png)" % out)
+
+
+def plot(out, machine):
+    if shutil.which("gnuplot") is None:
+        print("bench: gnuplot not found, no plot")
+        return
+    script = """
+set terminal pngcairo size 1100,560 font "sans,10" noenhanced
+set output '%(png)s'
+set title 'Median frame time, llvmpipe (LP_NUM_THREADS=%(threads)s), %(cpu)s' noenhanced
+set ylabel 'ms per frame (log scale)'
+set logscale y
+set style data histograms
+set style histogram clustered gap 1
+set style fill solid 0.85 border -1
+set boxwidth 0.9
+set xtics rotate by -30 scale 0
+set key top left
+set grid ytics
+plot '%(dat)s' using 2:xtic(1) title 'vantrel', '' using 3 title 'SDL2 best form', '' using 4 title 'SDL2 typical form'
+""" % {"png": os.path.join(out, "bench.png"), "dat": os.path.join(out, "frames.dat"),
+       "threads": machine["lp_num_threads"], "cpu": machine["cpu"]}
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+if __name__ == "__main__":
+    main()

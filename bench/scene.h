@@ -1,0 +1,151 @@
+// The frame benchmark's scenes, generated identically by the vantrel and SDL peers from the same
+// seed: quads in window pixels (y down) with 8-bit colours, so both peers can draw the very same
+// picture and their read-back pixels can be compared exactly.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace scene {
+
+constexpr int width = 800, height = 600;
+constexpr int max_textures = 64;
+constexpr int texture_side = 16;
+
+struct Quad {
+    float left, top, side; // square quads, whole pixels
+    uint8_t rgba[4];       // colour, or the tint (white) for textured quads
+    int texture;           // -1: coloured
+};
+
+struct Scene {
+    std::string name;
+    std::vector<Quad> quads;
+    bool textured;
+};
+
+struct Random {
+    uint32_t state;
+    uint32_t next() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+};
+
+// Each texture is one solid colour, so nearest and linear filtering agree and the pictures
+// can be compared pixel for pixel.
+inline void texture_colour(int index, uint8_t rgba[4]) {
+    Random random{0x9e3779b9u + static_cast<uint32_t>(index) * 7919u};
+    rgba[0] = static_cast<uint8_t>(random.next());
+    rgba[1] = static_cast<uint8_t>(random.next());
+    rgba[2] = static_cast<uint8_t>(random.next());
+    rgba[3] = 255;
+}
+
+// Scenes: coloured N (1x1 pixels), textured N T (4x4 from T textures, interleaved), grouped N
+// (4x4 from 64 textures, sorted by texture), fill-coloured and fill-textured (416 quads of 64x64).
+inline bool make_scene(const std::string &kind, int n, int textures, Scene *out) {
+    Random random{2463534242u};
+    out->name = kind;
+    out->quads.clear();
+    int side = kind == "coloured" ? 1 : kind.rfind("fill", 0) == 0 ? 64 : 4;
+    out->textured = kind == "textured" || kind == "grouped" || kind == "fill-textured";
+    if (kind == "grouped" || kind == "fill-textured") {
+        textures = max_textures;
+    }
+    if (kind.rfind("fill", 0) == 0) {
+        n = 416;
+    }
+    if (out->textured && (textures < 1 || textures > max_textures)) {
+        return false;
+    }
+    if (kind != "coloured" && !out->textured && kind != "fill-coloured") {
+        return false;
+    }
+    for (int i = 0; i < n; i++) {
+        Quad quad;
+        quad.left = static_cast<float>(random.below(width - side + 1));
+        quad.top = static_cast<float>(random.below(height - side + 1));
+        quad.side = static_cast<float>(side);
+        if (out->textured) {
+            std::memset(quad.rgba, 255, 4);
+            quad.texture = i % textures;
+        } else {
+            quad.rgba[0] = static_cast<uint8_t>(random.next());
+            quad.rgba[1] = static_cast<uint8_t>(random.next());
+            quad.rgba[2] = static_cast<uint8_t>(random.next());
+            quad.rgba[3] = 255;
+            quad.texture = -1;
+        }
+        out->quads.push_back(quad);
+    }
+    if (kind == "grouped") {
+        std::stable_sort(out->quads.begin(), out->quads.end(),
+                         [](const Quad &a, const Quad &b) { return a.texture < b.texture; });
+    }
+    return true;
+}
+
+// Where the peers read pixels back: the centres of the last quads drawn, which nothing covers.
+inline std::vector<std::pair<int, int>> sample_points(const Scene &s) {
+    std::vector<std::pair<int, int>> points;
+    for (size_t i = s.quads.size() >= 8 ? s.quads.size() - 8 : 0; i < s.quads.size(); i++) {
+        const Quad &q = s.quads[i];
+        points.push_back({static_cast<int>(q.left + q.side / 2), static_cast<int>(q.top + q.side / 2)});
+    }
+    return points;
+}
+
+// Command line shared by both peers: --scene K --n N --textures T --frames F --warmup W
+// [--form F] [--root DIR] [--one-batch 1].
+struct Options {
+    std::string scene = "coloured", form = "", root = "";
+    int n = 1000, textures = 1, frames = 100, warmup = 10, one_batch = 0;
+};
+
+inline Options parse_options(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i], value = argv[i + 1];
+        if (key == "--scene") options.scene = value;
+        else if (key == "--form") options.form = value;
+        else if (key == "--root") options.root = value;
+        else if (key == "--n") options.n = std::atoi(value.c_str());
+        else if (key == "--textures") options.textures = std::atoi(value.c_str());
+        else if (key == "--frames") options.frames = std::atoi(value.c_str());
+        else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
+        else if (key == "--one-batch") options.one_batch = std::atoi(value.c_str());
+        else {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
+// One result line the driver parses: frame times in milliseconds, counts per frame, pixels.
+inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
+                         uint64_t draws, uint64_t binds, const std::vector<uint8_t> &pixels) {
+    std::printf("RESULT peer=%s scene=%s n=%d textures=%d form=%s draws=%llu binds=%llu pixels=", peer,
+                o.scene.c_str(), o.n, o.textures, o.form.c_str(), static_cast<unsigned long long>(draws),
+                static_cast<unsigned long long>(binds));
+    for (size_t i = 0; i < pixels.size(); i++) {
+        std::printf("%s%02x", i > 0 && i % 4 == 0 ? ":" : "", pixels[i]);
+    }
+    std::printf(" frames_ms=");
+    for (size_t i = 0; i < frame_ms.size(); i++) {
+        std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace scene
