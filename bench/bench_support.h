@@ -3,6 +3,7 @@
 // for empty or counting ones, so a benchmark can see the library's own cost or count its calls.
 #pragma once
 
+#include "scene.h"
 #include "vantrel.h"
 
 #include <cmath>
@@ -10,19 +11,7 @@
 
 namespace bench {
 
-// xorshift32: the same inputs in every run and in every peer.
-struct Random {
-    uint32_t state;
-    uint32_t next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    }
-    float uniform(float low, float high) {
-        return low + (high - low) * static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
-    }
-};
+using Random = scene::Random;
 
 // create_window, vsync off, both renderers, and the camera uniform buffer at binding 0, made as
 // the demo makes it, holding the demo's camera (view translate(0, 0, -3), ortho, y down).

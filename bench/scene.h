@@ -29,6 +29,7 @@ struct Scene {
     bool textured;
 };
 
+// xorshift32: the same inputs in every run and in every peer.
 struct Random {
     uint32_t state;
     uint32_t next() {
@@ -38,6 +39,9 @@ struct Random {
         return state;
     }
     int below(int n) { return static_cast<int>(next() % static_cast<uint32_t>(n)); }
+    float uniform(float low, float high) {
+        return low + (high - low) * static_cast<float>(next() >> 8) * (1.0f / 16777216.0f);
+    }
 };
 
 // Each texture is one solid colour, so nearest and linear filtering agree and the pictures
