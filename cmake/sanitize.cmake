@@ -5,6 +5,11 @@ if(VANTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
+  # stb_image copies zero bytes from a null buffer (memcpy(NULL, p, 0) in stbi__getn) when a
+  # legal PNG's first IDAT chunk is empty; harmless, but UBSan's nonnull check would end the
+  # program on a valid file. Only that check, and only in the decoder's own unit.
+  set_property(SOURCE src/stb_image.cpp APPEND PROPERTY COMPILE_OPTIONS
+               -fno-sanitize=nonnull-attribute)
 endif()
 
 set(VANTREL_SANITIZE_WINDOW_DEFAULTS "${CMAKE_CURRENT_LIST_DIR}/sanitize/window_defaults.cpp")

@@ -172,8 +172,10 @@ ProcessResult run(std::vector<std::string> argv, RunOptions options) {
 unsigned long find_window(Process &process, const std::string &title, double timeout_seconds) {
     double deadline = now_seconds() + timeout_seconds;
     while (now_seconds() < deadline && process.running()) {
-        ProcessResult found = run({"/usr/bin/xdotool", "search", "--pid", std::to_string(process.pid()),
-                                   "--name", "^" + title + "$"},
+        // --all: by default xdotool matches windows meeting any one condition, which finds
+        // another process's window of the same title when tests run side by side.
+        ProcessResult found = run({"/usr/bin/xdotool", "search", "--all", "--pid",
+                                   std::to_string(process.pid()), "--name", "^" + title + "$"},
                                   {.timeout_seconds = 30});
         auto ids = lines(found.out);
         if (!ids.empty() && !ids[0].empty()) {
