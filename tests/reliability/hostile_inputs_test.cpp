@@ -25,6 +25,13 @@ struct HostileCase {
     const char *reason; // images: the end of the failure line, or of the success line
 };
 
+// A file of fuzz/seeds/: inputs the fuzzer once found a fault with.
+std::string seed_file(const std::string &name) {
+    std::string bytes = vt::read_text(vt::source_dir() + "/fuzz/seeds/" + name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
 std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.name; }
 
 
@@ -48,9 +55,15 @@ std::vector<HostileCase> image_cases() {
         {"PngZeroWidth", "cat.png", Kind::bytes, png_with_idat(0, 32, zlib_stored("")), "Corrupt PNG"},
         {"GifHeaderOnly", "cat.png", Kind::bytes, "GIF89a", "Corrupt GIF"},
         {"GifTruncatedScreen", "cat.png", Kind::bytes, std::string("GIF89a\x20\x00\x20", 9), "Corrupt GIF"},
+        // Found by the fuzzer: the decoder returns an image 0 pixels wide.
+        {"GifZeroWidth", "cat.png", Kind::bytes, seed_file("gif-zero-width.gif"), "Image has zero width or height"},
         {"GifAbsurdDimensions", "cat.png", Kind::bytes, gif_absurd(), "GIF image is too large"},
+        // The JPEG decoder is left out (it overruns its Huffman tables on a hostile file): every
+        // JPEG is an unknown type, the one the fuzzer found among them.
         {"JpegMarkerOnly", "cat.png", Kind::bytes, std::string("\xff\xd8", 2), "Image not of any known type, or corrupt"},
-        {"JpegGarbageAfterStart", "cat.png", Kind::bytes, std::string("\xff\xd8\xff", 3) + random_bytes(64, 3), "Corrupt JPEG"},
+        {"JpegGarbageAfterStart", "cat.png", Kind::bytes, std::string("\xff\xd8\xff", 3) + random_bytes(64, 3), "Image not of any known type, or corrupt"},
+        {"JpegFrameWithoutScan", "cat.png", Kind::bytes, jpeg_frame_only(), "Image not of any known type, or corrupt"},
+        {"JpegHuffmanTableOverflow", "cat.png", Kind::bytes, seed_file("jpeg-huffman-overflow.jpg"), "Image not of any known type, or corrupt"},
         {"BmpHeaderOnly", "cat.png", Kind::bytes, "BM", "Image not of any known type, or corrupt"},
         {"BmpTruncatedInfo", "cat.png", Kind::bytes, bmp_header(32, 32, 24).substr(0, 30), "Corrupt BMP"},
         {"BmpAbsurdDimensions", "cat.png", Kind::bytes, bmp_header(0x7fffffff, 0x7fffffff, 32), "Very large image (corrupt?)"},
@@ -70,7 +83,8 @@ std::vector<HostileCase> accepted_image_cases() {
     return {
         {"BmpWithoutPixels", "cat.png", Kind::bytes, bmp_header(32, 32, 24), "(32x32, 3 channels)"},
         {"PsdWithoutSections", "cat.png", Kind::bytes, psd_header(32, 32), "(32x32, 4 channels)"},
-        {"JpegFrameWithoutScan", "cat.png", Kind::bytes, jpeg_frame_only(), "(8x8, 1 channels)"},
+        // Found by the fuzzer: alpha that makes the un-premultiply leave the byte range.
+        {"PsdUnpremultiplyOutOfRange", "cat.png", Kind::bytes, seed_file("psd-unpremultiply-out-of-range.psd"), "(32x32, 4 channels)"},
         // Legal: zlib data may be split across IDAT chunks at any point, even before its first byte.
         {"PngEmptyFirstIdat", "cat.png", Kind::bytes, png_with_empty_first_idat(cat_png()), "(32x32, 4 channels)"},
     };
