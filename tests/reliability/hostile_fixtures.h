@@ -1,6 +1,5 @@
 // Hostile image files built byte by byte: well-formed containers around broken contents, so each
-// fixture reaches the part of a decoder it is meant for. Shared by the hostile-input table and
-// the fuzzer's seed corpus.
+// fixture reaches the part of a decoder it is meant for.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 // Hostile asset files through the whole demo (under the sanitizers in the sanitized build):
 // images that are empty, truncated, random, corrupt or absurd as assets/cat.png, and shader
 // sources that are garbage or not regular files as assets/quad.vert. Each must end the demo with
-// its own failure line and status, quickly, and without a sanitizer report.
+// its own failure line and status, quickly, and without a sanitizer report; the damaged files the
+// decoder takes for images must load, run and close as cleanly.
 #include "hostile_fixtures.h"
 #include "observe.h"
 
@@ -33,7 +34,6 @@ std::string seed_file(const std::string &name) {
 }
 
 std::ostream &operator<<(std::ostream &out, const HostileCase &c) { return out << c.name; }
-
 
 std::vector<HostileCase> image_cases() {
     using namespace vt::fixtures;

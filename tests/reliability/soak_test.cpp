@@ -64,8 +64,12 @@ TEST(Soak, DemoSurvivesAResizeStormAndThousandsOfFramesWithFlatMemory) {
     int resizes = 0;
     for (auto [width, height] : storm_sizes()) {
         vt::frame_counter_resize(&counter, width, height);
-        ASSERT_TRUE(vt::wait_frames(&counter, demo, 5, 120, width, height))
-            << "no frame at " << width << "x" << height << " (running: " << demo.running() << ")";
+        if (!vt::wait_frames(&counter, demo, 5, 120, width, height)) {
+            vt::ProcessResult ended = demo.wait(10);
+            FAIL() << "no frame at " << width << "x" << height << " after " << resizes
+                   << " resizes; status " << ended.exit_status << ", signal " << ended.signal
+                   << "\n" << ended.out << ended.err;
+        }
         resizes += 1;
     }
     uint64_t storm_frames = counter.frames;

@@ -211,11 +211,25 @@ Image capture_window(unsigned long window) {
     return load_png(path);
 }
 
+// xdotool types at a window through XTEST when that window has the input focus, and then the key
+// goes wherever the focus is when the server delivers it: to another test's demo, if one opened
+// (every new window takes the focus) or closed in between. With the focus back on the pointer
+// root, xdotool sends the event to the window itself, whatever else runs beside it.
+static void unfocus_all_windows() {
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 void key_down(unsigned long window, const std::string &key) {
+    unfocus_all_windows();
     run({"/usr/bin/xdotool", "keydown", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
 }
 
 void key_up(unsigned long window, const std::string &key) {
+    unfocus_all_windows();
     run({"/usr/bin/xdotool", "keyup", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
 }
 
