@@ -2,12 +2,13 @@
 # `make bench` builds and runs the benchmarks (results in $(BUILD)/bench/); each first installs
 # whatever Debian packages are missing.
 BUILD ?= build
+SANITIZE_BUILD ?= $(BUILD)-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # llvmpipe's rasteriser threads, fixed so that frame times compare across runs and machines.
 LP_NUM_THREADS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build demo test check bench clean
 
 all: build
 
@@ -23,7 +24,14 @@ build: configure
 demo: build
 	scripts/run-demo.sh
 
-test: build
+# The whole suite twice: the plain build (which alone measures memory and runs valgrind), then
+# everything rebuilt with AddressSanitizer and UBSan in its own tree (which runs the fuzzer).
+test:
+	$(MAKE) check BUILD=$(BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DVANTREL_SANITIZE=OFF"
+	$(MAKE) check BUILD=$(SANITIZE_BUILD) CMAKE_FLAGS="$(CMAKE_FLAGS) -DVANTREL_SANITIZE=ON"
+
+# One tree's suite: `make check BUILD=dir CMAKE_FLAGS=...`.
+check: build
 	scripts/with-xvfb.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 300
 
 # Benchmarks are not tests: they need SDL2 (the peer) and gnuplot (the plot), which the tests don't.
@@ -34,4 +42,4 @@ bench:
 	LP_NUM_THREADS=$(LP_NUM_THREADS) scripts/with-xvfb.sh python3 bench/run.py --build $(BUILD)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SANITIZE_BUILD)

@@ -4,7 +4,10 @@
 set -euo pipefail
 
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/xvfb.log" &
+# -r: no key autorepeat. xdotool types through XTEST at a window that has the focus, so a key it
+# holds down for one test's demo would repeat into whichever window has the focus once that demo
+# is gone, and close another test's demo.
+Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp -noreset -r 3>"$dir/display" 2>"$dir/xvfb.log" &
 xvfb=$!
 trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true; rm -rf "$dir"' EXIT
 

@@ -24,8 +24,8 @@ GLuint load_texture(const char *path) {
     int width = 0, height = 0, channels = 0;
     reset_image_failure_reason();
     stbi_uc *pixels = stbi_load(path, &width, &height, &channels, 4);
-    if (pixels == nullptr) {
-        const char *reason = stbi_failure_reason();
+    if (pixels == nullptr || width <= 0 || height <= 0) { // GIFs can decode to 0 pixels wide
+        const char *reason = pixels ? "Image has zero width or height" : stbi_failure_reason();
         if (reason == nullptr || reason[0] == '\0') {
             reason = "Unknown image decoding error";
         }

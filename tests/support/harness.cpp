@@ -213,13 +213,27 @@ Image capture_window(unsigned long window) {
     return load_png(path);
 }
 
+// xdotool types at a window through XTEST when that window has the input focus, and then the key
+// goes wherever the focus is when the server delivers it: to another test's demo, if one opened
+// (every new window takes the focus) or closed in between. With the focus back on the pointer
+// root, xdotool sends the event to the window itself, whatever else runs beside it.
+static void unfocus_all_windows() {
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) return;
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 void key_down(unsigned long window, const std::string &key) {
+    unfocus_all_windows();
     run({"/usr/bin/xdotool", "keydown", "--window", std::to_string(window), key}, {.timeout_seconds = 30});
 }
 
 // When the window is already gone (the key closed it), the release still has to reach the X
 // server: a key left down there would close every demo started on the display afterwards.
 void key_up(unsigned long window, const std::string &key) {
+    unfocus_all_windows();
     ProcessResult released = run({"/usr/bin/xdotool", "keyup", "--window", std::to_string(window), key},
                                  {.timeout_seconds = 30});
     if (released.exit_status != 0 || !released.err.empty()) {

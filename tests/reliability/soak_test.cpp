@@ -1,0 +1,134 @@
+// The demo under load: thousands of frames through a storm of window sizes (1x1, very wide, very
+// tall, random, back to 800x600), then a long steady run; it must stay alive and report nothing,
+// keep its resident memory flat (plain build), still draw the cat upright, and end with status 0.
+#include "observe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Texels of assets/cat.png that are opaque and equal to their eight neighbours: linear filtering
+// over the 100x100 quad gives exactly their colour at their centres, whatever the rounding.
+struct Sample { int x, y; const uint8_t *rgba; };
+
+std::vector<Sample> solid_texels(const vt::Image &cat) {
+    std::vector<Sample> samples;
+    for (int y = 1; y + 1 < cat.height; y++) {
+        for (int x = 1; x + 1 < cat.width; x++) {
+            const uint8_t *centre = cat.pixel(x, y);
+            bool solid = centre[3] == 255;
+            for (int dy = -1; dy <= 1 && solid; dy++) {
+                for (int dx = -1; dx <= 1 && solid; dx++) {
+                    const uint8_t *next = cat.pixel(x + dx, y + dy);
+                    solid = next[0] == centre[0] && next[1] == centre[1] && next[2] == centre[2] &&
+                            next[3] == 255;
+                }
+            }
+            if (solid) samples.push_back({x, y, centre});
+        }
+    }
+    return samples;
+}
+
+// The sizes of the storm: the degenerate and extreme ones first, then random ones, then home.
+std::vector<std::pair<int, int>> storm_sizes() {
+    std::vector<std::pair<int, int>> sizes = {{1, 1},    {8000, 1}, {1, 8000}, {1, 1},   {2, 3},
+                                              {4000, 2}, {3, 3000}, {1, 600},  {800, 1}, {1920, 1200}};
+    std::mt19937 random(8);
+    std::uniform_int_distribution<int> width(1, 2400), height(1, 1600);
+    for (int i = 0; i < 500; i++) sizes.push_back({width(random), height(random)});
+    sizes.push_back({800, 600});
+    return sizes;
+}
+
+// Faults this exists for: a crash, sanitizer report or GL error when the framebuffer is resized
+// to degenerate sizes (a 1-pixel projection, a viewport beyond the old one), per-frame growth of
+// memory, and a picture that comes back wrong (flipped, shifted, missing) after the storm.
+TEST(Soak, DemoSurvivesAResizeStormAndThousandsOfFramesWithFlatMemory) {
+    vt::Process demo({vt::demo_path()}, {.cwd = vt::source_dir()});
+    unsigned long window = vt::find_window(demo, "vantrel");
+    ASSERT_NE(window, 0u) << demo.out_so_far();
+    ASSERT_TRUE(demo.wait_for_output("[Texture")) << demo.out_so_far();
+
+    vt::FrameCounter counter;
+    ASSERT_TRUE(vt::frame_counter_open(&counter, window));
+    ASSERT_TRUE(vt::wait_frames(&counter, demo, 100, 120)) << "the demo presents no frames";
+
+    // Frames presented at the new size: the first proves the driver took the size in, the
+    // later ones that whole frames ran with the camera and viewport derived from it.
+    int resizes = 0;
+    for (auto [width, height] : storm_sizes()) {
+        vt::frame_counter_resize(&counter, width, height);
+        if (!vt::wait_frames(&counter, demo, 5, 120, width, height)) {
+            vt::ProcessResult ended = demo.wait(10);
+            FAIL() << "no frame at " << width << "x" << height << " after " << resizes
+                   << " resizes; status " << ended.exit_status << ", signal " << ended.signal
+                   << "\n" << ended.out << ended.err;
+        }
+        resizes += 1;
+    }
+    uint64_t storm_frames = counter.frames;
+
+    // Steady frames at 800x600: memory is read once the driver's caches have warmed up again,
+    // and again thousands of frames later.
+    const uint64_t warm_up = 2000, steady = 10000;
+    ASSERT_TRUE(vt::wait_frames(&counter, demo, warm_up, 300, 800, 600));
+    long rss_before = vt::resident_kib(demo.pid());
+    ASSERT_TRUE(vt::wait_frames(&counter, demo, steady, 600, 800, 600));
+    long rss_after = vt::resident_kib(demo.pid());
+    ASSERT_GT(rss_before, 0);
+    ASSERT_GT(rss_after, 0);
+    long growth = rss_after - rss_before;
+    std::printf("soak: %d resizes, %llu frames in the storm, %llu frames in all; resident memory "
+                "%ld KiB -> %ld KiB over %llu steady frames (%+ld KiB)\n",
+                resizes, static_cast<unsigned long long>(storm_frames),
+                static_cast<unsigned long long>(counter.frames), rss_before, rss_after,
+                static_cast<unsigned long long>(steady), growth);
+    if (!vt::sanitized_build) {
+        // A leak of even 100 bytes a frame would show as 1000 KiB here; the bound leaves room for
+        // the allocator's page-granular noise.
+        EXPECT_LT(growth, 512) << "resident memory grew over steady frames";
+    }
+
+    vt::Image shot = vt::capture_window(window);
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 600);
+    vt::Image cat = vt::load_png(VANTREL_CAT_PNG);
+    ASSERT_EQ(cat.width, 32);
+    std::vector<Sample> samples = solid_texels(cat);
+    ASSERT_GE(samples.size(), 4u) << "assets/cat.png has too few solid texels to sample";
+    int upright_evidence = 0;
+    for (const Sample &sample : samples) {
+        int x = static_cast<int>((sample.x + 0.5) * 100 / cat.width);
+        int y = static_cast<int>((sample.y + 0.5) * 100 / cat.height);
+        const uint8_t *seen = shot.pixel(x, y);
+        EXPECT_TRUE(vt::near_rgba(seen, sample.rgba[0], sample.rgba[1], sample.rgba[2], 4))
+            << "texel (" << sample.x << ", " << sample.y << ") at pixel (" << x << ", " << y
+            << ") is " << int(seen[0]) << "," << int(seen[1]) << "," << int(seen[2]);
+        // A texel whose mirror image differs would catch a flipped picture.
+        const uint8_t *mirror = cat.pixel(sample.x, cat.height - 1 - sample.y);
+        if (!vt::near_rgba(mirror, sample.rgba[0], sample.rgba[1], sample.rgba[2], 4)) {
+            upright_evidence += 1;
+        }
+    }
+    EXPECT_GT(upright_evidence, 0) << "no sampled texel tells upright from flipped";
+    for (auto [x, y] : {std::pair{150, 50}, {50, 150}, {400, 300}, {799, 599}, {101, 101}}) {
+        EXPECT_TRUE(vt::near_rgba(shot.pixel(x, y), 51, 76, 76, 3))
+            << "not the clear colour at (" << x << ", " << y << ")";
+    }
+
+    vt::frame_counter_close(&counter);
+    vt::send_key(window, "Escape");
+    vt::ProcessResult result = demo.wait();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_FALSE(vt::has_sanitizer_report(result.err)) << result.err;
+    EXPECT_EQ(vt::debug_output_lines(result.out), std::vector<std::string>{});
+}
+
+} // namespace
