@@ -5,6 +5,12 @@ if(VANTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g)
   add_link_options(-fsanitize=address,undefined)
+  # GCC's flow-based warnings misfire on instrumented code (std::regex internals "maybe
+  # uninitialized", a realloc'd pointer "used after free" where only its old address is compared).
+  # The plain build keeps both as errors; here the sanitizers check the real thing at run time.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized -Wno-use-after-free)
+  endif()
   # Two checks are off in the decoder's own unit, and only there (the fuzzer builds it alike):
   # - nonnull-attribute: stb copies zero bytes from a null buffer (memcpy(NULL, p, 0) in
   #   stbi__getn) when a legal PNG's first IDAT chunk is empty;

@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+// Under AddressSanitizer an impossible allocation aborts the process unless the allocator may
+// return null, and a null result is exactly the path the out-of-memory tests take.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+
 namespace {
 
 // Catches a growth rule other than 2 * capacity + 1, and elements lost or moved when it grows.
@@ -102,8 +106,10 @@ TEST(GrowListDeathTest, StorageThatCannotGrowEndsTheProcessWithOneLine) {
         GrowList<uint8_t> list = {nullptr, huge, huge};
         grow_list_append(&list, uint8_t{1}); // 2^63 + 1 bytes: no allocator hands that out
     };
+    // AddressSanitizer, when it lets the allocation fail, says so on a line of its own first.
     EXPECT_EXIT(append_refused_by_realloc(), testing::ExitedWithCode(255),
-                "^Error: out of memory allocating a list \\(9223372036854775809 bytes\\)\n$");
+                "^(==[0-9]+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes\n)?"
+                "Error: out of memory allocating a list \\(9223372036854775809 bytes\\)\n$");
 
     auto append_wrapping_capacity = [] {
         GrowList<uint8_t> list = {nullptr, nearly_max, nearly_max};

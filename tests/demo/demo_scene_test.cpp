@@ -33,7 +33,10 @@ struct Demo {
         : count_path(vt::make_temp_dir("frames") + "/count"),
           process({vt::demo_path()},
                   {.cwd = cwd,
+                   // In the sanitized build the counter, preloaded, comes before the sanitizer's
+                   // runtime in the link order, which the runtime refuses unless told otherwise.
                    .set_env = {{"LD_PRELOAD", VANTREL_FRAME_COUNTER_PATH},
+                               {"ASAN_OPTIONS", "verify_asan_link_order=0"},
                                {"VANTREL_FRAME_COUNT_FILE", count_path}}}) {}
 
     uint64_t frames() const {
