@@ -82,11 +82,7 @@ void draw_frame(Peer *peer, const scene::Scene &s, const std::string &form) {
 
 int main(int argc, char **argv) {
     scene::Options options = scene::parse_options(argc, argv);
-    scene::Scene s;
-    if (!scene::make_scene(options.scene, options.n, options.textures, &s)) {
-        fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
-        return 2;
-    }
+    scene::Scene s = scene::scene_from_options(options);
     // SDL loads this in place of libGL; it counts draw calls and binds on the way through.
     setenv("SDL_OPENGL_LIBRARY", VANTREL_GL_COUNT_SHIM, 1);
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");

@@ -74,11 +74,7 @@ void draw_frame(const std::vector<Prepared> &quads, bool textured) {
 
 int main(int argc, char **argv) {
     scene::Options options = scene::parse_options(argc, argv);
-    scene::Scene s;
-    if (!scene::make_scene(options.scene, options.n, options.textures, &s)) {
-        fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
-        return 2;
-    }
+    scene::Scene s = scene::scene_from_options(options);
     std::string root = options.root.empty() ? VANTREL_SOURCE_DIR : options.root;
     if (chdir(root.c_str()) != 0) {
         perror(root.c_str());

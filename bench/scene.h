@@ -135,6 +135,16 @@ inline Options parse_options(int argc, char **argv) {
     return options;
 }
 
+// The scene the options name; an unknown name ends the peer with status 2.
+inline Scene scene_from_options(const Options &options) {
+    Scene s;
+    if (!make_scene(options.scene, options.n, options.textures, &s)) {
+        std::fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
+        std::exit(2);
+    }
+    return s;
+}
+
 // One result line the driver parses: frame times in milliseconds, counts per frame, pixels.
 inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
                          uint64_t draws, uint64_t binds, const std::vector<uint8_t> &pixels) {
