@@ -1,6 +1,15 @@
 # The sanitized build (-DVANTREL_SANITIZE=ON): AddressSanitizer and UndefinedBehaviorSanitizer on
 # every target the project compiles, the GL loader and the tests included. Undefined behaviour is
 # fatal, so a report can never scroll past in a test that still passes.
+
+# Two checks are off in the decoder's own unit, and only there (the fuzzer builds it alike, with
+# this same list):
+# - nonnull-attribute: stb copies zero bytes from a null buffer (memcpy(NULL, p, 0) in
+#   stbi__getn) when a legal PNG's first IDAT chunk is empty;
+# - float-cast-overflow: the PSD decoder's un-premultiply turns out-of-range floats into bytes
+#   on a file with bad alpha (garbage colours for a garbage file, no memory outside the image).
+# Both would end the program over harmless results; every memory error stays fatal.
+set(VANTREL_STB_SANITIZE_EXEMPTIONS -fno-sanitize=nonnull-attribute,float-cast-overflow)
 if(VANTREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                       -fno-omit-frame-pointer -g)
@@ -11,13 +20,6 @@ if(VANTREL_SANITIZE)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     add_compile_options(-Wno-maybe-uninitialized -Wno-use-after-free)
   endif()
-  # Two checks are off in the decoder's own unit, and only there (the fuzzer builds it alike):
-  # - nonnull-attribute: stb copies zero bytes from a null buffer (memcpy(NULL, p, 0) in
-  #   stbi__getn) when a legal PNG's first IDAT chunk is empty;
-  # - float-cast-overflow: the PSD decoder's un-premultiply turns out-of-range floats into bytes
-  #   on a file with bad alpha (garbage colours for a garbage file, no memory outside the image).
-  # Both would end the program over harmless results; every memory error stays fatal.
-  set(VANTREL_STB_SANITIZE_EXEMPTIONS -fno-sanitize=nonnull-attribute,float-cast-overflow)
   set_property(SOURCE src/stb_image.cpp APPEND PROPERTY COMPILE_OPTIONS
                ${VANTREL_STB_SANITIZE_EXEMPTIONS})
 endif()
