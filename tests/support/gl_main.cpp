@@ -63,6 +63,24 @@ std::vector<uint8_t> read_pixel(int x, int y) {
     return rgba;
 }
 
+// Saved in the constructor and put back in the destructor rather than in SetUp and TearDown, so
+// a derived fixture's own SetUp and TearDown need not call these.
+GlStateTest::GlStateTest()
+    : batch_count_(batches.count), quad_batch_(quad_batch), texture_quad_batch_(texture_quad_batch),
+      max_textures_(max_textures), viewport_{}, should_close_(glfwWindowShouldClose(window)) {
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+}
+
+GlStateTest::~GlStateTest() {
+    batches.count = batch_count_;
+    quad_batch = quad_batch_;
+    texture_quad_batch = texture_quad_batch_;
+    max_textures = max_textures_;
+    glfwMakeContextCurrent(window);
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glfwSetWindowShouldClose(window, should_close_);
+}
+
 } // namespace vt
 
 int main(int argc, char **argv) {
