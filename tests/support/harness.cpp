@@ -298,6 +298,42 @@ void close_window(unsigned long window) {
     XCloseDisplay(display);
 }
 
+static bool overlaps(const XWindowAttributes &a, const XWindowAttributes &b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// There is no window manager, so top-level windows are the root's children, bottom first.
+bool raise_and_check_on_top(unsigned long window) {
+    // Another test's window may be destroyed while this one looks at it.
+    XSetErrorHandler(ignore_x_errors);
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    XWindowAttributes mine{};
+    bool seen = XGetWindowAttributes(display, window, &mine) != 0;
+    bool covered = false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window top = DefaultRootWindow(display);
+    if (seen && XQueryTree(display, top, &root, &parent, &children, &count)) {
+        bool above = false;
+        for (unsigned i = 0; i < count; i++) {
+            XWindowAttributes other{};
+            if (children[i] == window) {
+                above = true;
+            } else if (above && XGetWindowAttributes(display, children[i], &other) &&
+                       other.map_state == IsViewable && overlaps(mine, other)) {
+                covered = true;
+            }
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return seen && !covered;
+}
+
 bool near_rgba(const uint8_t *pixel, int r, int g, int b, int tolerance) {
     return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
            std::abs(pixel[2] - b) <= tolerance;
