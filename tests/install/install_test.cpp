@@ -277,7 +277,8 @@ TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
     unsigned long window = vt::find_window(example, "hello vantrel");
     ASSERT_NE(window, 0u) << example.out_so_far();
 
-    // Frames arrive at the software driver's pace: look until the scene is there.
+    // Frames arrive at the software driver's pace, and windows of tests running alongside may
+    // cover this one: look, uncovered, until the scene is there.
     struct Probe {
         const char *what;
         int x, y, r, g, b;
@@ -288,18 +289,13 @@ TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
         {"cat's fur", 536 + 15 * 4 + 2, 386 + 8 * 4 + 2, 232, 142, 54},
         {"clear colour", 700, 100, 26, 26, 26},
     };
-    vt::Image image;
-    auto scene_drawn = [&] {
-        return std::all_of(std::begin(probes), std::end(probes), [&](const Probe &p) {
-            return vt::near_rgba(image.pixel(p.x, p.y), p.r, p.g, p.b);
-        });
+    auto scene_drawn = [&](const vt::Image &image) {
+        return image.width >= 800 && image.height >= 600 &&
+               std::all_of(std::begin(probes), std::end(probes), [&](const Probe &p) {
+                   return vt::near_rgba(image.pixel(p.x, p.y), p.r, p.g, p.b);
+               });
     };
-    for (int attempt = 0; attempt < 100; attempt++) {
-        image = vt::capture_window(window);
-        if (image.width >= 800 && image.height >= 600 && scene_drawn()) {
-            break;
-        }
-    }
+    vt::Image image = vt::capture_uncovered(window, scene_drawn, 120);
     ASSERT_GE(image.width, 800);
     ASSERT_GE(image.height, 600);
     for (const Probe &p : probes) {
