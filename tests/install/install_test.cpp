@@ -262,15 +262,37 @@ TEST(Install, AddSubdirectoryConsumerDrawsWithTheSameLinkLine) {
                             prepare_run_dir(scratch.root, vt::source_dir() + "/assets"));
 }
 
+// The lines of README.md's fenced C++ block whose first line starts with `first_line`, without
+// the fences; empty when the README has no such block.
+std::string readme_cpp_block(const std::string &first_line) {
+    std::vector<std::string> readme = vt::lines(vt::read_text(vt::source_dir() + "/README.md"));
+    for (size_t i = 0; i + 1 < readme.size(); i++) {
+        if (readme[i] != "```cpp" || !readme[i + 1].starts_with(first_line)) continue;
+        std::string block;
+        for (size_t j = i + 1; j < readme.size() && readme[j] != "```"; j++) {
+            block += readme[j] + "\n";
+        }
+        return block;
+    }
+    return {};
+}
+
 // Fault: the README's example of a program of one's own not compiling against the installed
-// package, or not drawing what it says, or not ending cleanly when its window is closed.
+// package, or not drawing what it says, or not ending cleanly when its window is closed. The
+// program is the block taken out of README.md itself, so the README cannot drift from it.
 TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
     Scratch scratch("install-example");
+    std::string example_source = scratch.root + "/hello.cpp";
+    std::string hello = readme_cpp_block("// hello.cpp");
+    ASSERT_FALSE(hello.empty()) << "README.md has no ```cpp block starting with // hello.cpp";
+    vt::write_file(example_source, hello);
     std::string prefix;
     ASSERT_TRUE(install_and_move(scratch.root, &prefix));
     std::string build = scratch.root + "/build";
-    ASSERT_TRUE(build_consumer(
-        build, {"-DVANTREL_CONSUME=find_package", "-DCMAKE_PREFIX_PATH=" + prefix}, "example"));
+    ASSERT_TRUE(build_consumer(build,
+                               {"-DVANTREL_CONSUME=find_package", "-DCMAKE_PREFIX_PATH=" + prefix,
+                                "-DVANTREL_EXAMPLE_SOURCE=" + example_source},
+                               "example"));
     std::string run_dir = prepare_run_dir(scratch.root, prefix + "/share/vantrel/assets");
 
     vt::Process example({build + "/example"}, {.cwd = run_dir});
