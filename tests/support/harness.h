@@ -133,6 +133,7 @@ std::string make_temp_dir(const std::string &tag);
 void copy_assets(const std::string &dir, const std::vector<std::string> &names);
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_text(const std::string &path);
+std::string random_bytes(size_t count, uint32_t seed); // the same bytes for the same seed
 
 // Splits output into lines, without the newlines.
 std::vector<std::string> lines(const std::string &text);
