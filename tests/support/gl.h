@@ -43,7 +43,8 @@ GLuint64 primitives_generated(F &&draw) {
 
 // The fixture of in-process tests that change what the whole process shares. After each test it
 // puts back the registered batches, both renderers' batches, max_textures, and the test window's
-// viewport and close flag, so every test of a binary sees what the test main left, in any order.
+// size, viewport and close flag, so every test of a binary sees what the test main left, in any
+// order.
 // Batches a test created stay allocated (the library never frees one) but are flushed no more.
 // Use it as a suite's fixture (`using MySuite = vt::GlStateTest;`, then TEST_F(MySuite, ...)),
 // or derive a fixture from it that also resets its own file's globals in its destructor.
@@ -57,6 +58,7 @@ class GlStateTest : public testing::Test {
     Batch *quad_batch_;
     Batch *texture_quad_batch_;
     int32_t max_textures_;
+    int width_, height_;
     GLint viewport_[4];
     int should_close_;
 };
