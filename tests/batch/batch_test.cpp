@@ -321,7 +321,6 @@ TEST_F(BatchCounters, FlushBatchesWithNothingRegisteredDrawsNothing) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-
 // Records the state, then changes the first queued vertex: if the upload came first, the
 // change would never reach the buffer.
 void recording_callback(Batch *batch) {

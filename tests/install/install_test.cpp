@@ -267,7 +267,8 @@ TEST(Install, AddSubdirectoryConsumerDrawsWithTheSameLinkLine) {
 std::string readme_cpp_block(const std::string &first_line) {
     std::vector<std::string> readme = vt::lines(vt::read_text(vt::source_dir() + "/README.md"));
     for (size_t i = 0; i + 1 < readme.size(); i++) {
-        if (readme[i] != "```cpp" || !readme[i + 1].starts_with(first_line)) continue;
+        if (readme[i] != "```cpp" || !readme[i + 1].starts_with(first_line))
+            continue;
         std::string block;
         for (size_t j = i + 1; j < readme.size() && readme[j] != "```"; j++) {
             block += readme[j] + "\n";

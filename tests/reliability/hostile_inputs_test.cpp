@@ -20,7 +20,9 @@ struct BrokenButAccepted {
     const char *loaded; // the end of the success line
 };
 
-void PrintTo(const BrokenButAccepted &image, std::ostream *out) { *out << image.name; }
+void PrintTo(const BrokenButAccepted &image, std::ostream *out) {
+    *out << image.name;
+}
 
 // Files the decoder takes for images although they are broken: it reads missing bytes as zeros.
 // Under the sanitizers they must load without a report, and the demo must run and close as usual.
@@ -31,7 +33,8 @@ std::vector<BrokenButAccepted> accepted_images() {
         // Found by the fuzzer: alpha that makes the un-premultiply leave the byte range.
         {"PsdUnpremultiplyOutOfRange", vt::seed_file("psd-unpremultiply-out-of-range.psd"),
          "(32x32, 4 channels)"},
-        // Legal: zlib data may be split across IDAT chunks at any point, even before its first byte.
+        // Legal: zlib data may be split across IDAT chunks at any point, even before its first
+        // byte.
         {"PngEmptyFirstIdat", vt::png_with_empty_first_idat(vt::cat_png()), "(32x32, 4 channels)"},
     };
 }

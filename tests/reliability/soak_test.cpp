@@ -74,15 +74,19 @@ void expect_upright_cat_then_clean_exit(RunningDemo *demo) {
         return std::pair{static_cast<int>((sample.x + 0.5) * 100 / cat.width),
                          static_cast<int>((sample.y + 0.5) * 100 / cat.height)};
     };
-    const std::pair<int, int> clear_points[] = {{150, 50}, {50, 150}, {400, 300}, {799, 599}, {101, 101}};
+    const std::pair<int, int> clear_points[] = {
+        {150, 50}, {50, 150}, {400, 300}, {799, 599}, {101, 101}};
     auto drawn = [&](const vt::Image &shot) {
-        if (shot.width != 800 || shot.height != 600) return false;
+        if (shot.width != 800 || shot.height != 600)
+            return false;
         for (const Sample &sample : samples) {
             auto [x, y] = at_pixel(sample);
-            if (!vt::near_rgba(shot.pixel(x, y), sample.rgba[0], sample.rgba[1], sample.rgba[2], 4)) return false;
+            if (!vt::near_rgba(shot.pixel(x, y), sample.rgba[0], sample.rgba[1], sample.rgba[2], 4))
+                return false;
         }
         for (auto [x, y] : clear_points) {
-            if (!vt::near_rgba(shot.pixel(x, y), 51, 76, 76, 3)) return false;
+            if (!vt::near_rgba(shot.pixel(x, y), 51, 76, 76, 3))
+                return false;
         }
         return true;
     };
@@ -111,7 +115,8 @@ void expect_upright_cat_then_clean_exit(RunningDemo *demo) {
 
     vt::frame_counter_close(&demo->counter);
     // Escape is read as key state: held until the demo has ended.
-    bool ended = vt::hold_key_until(demo->window, "Escape", [&] { return !demo->process.running(); });
+    bool ended =
+        vt::hold_key_until(demo->window, "Escape", [&] { return !demo->process.running(); });
     vt::send_key_event(demo->window, "Escape", false);
     vt::ProcessResult result = demo->process.wait(ended ? 60 : 1);
     EXPECT_TRUE(ended) << "Escape did not end the demo";
@@ -137,7 +142,8 @@ TEST(Soak, DemoSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
             vt::ProcessResult ended = demo.process.wait(10);
             FAIL() << "no frame at " << width << "x" << height << " after " << resizes
                    << " resizes; status " << ended.exit_status << ", signal " << ended.signal
-                   << "\n" << ended.out << ended.err;
+                   << "\n"
+                   << ended.out << ended.err;
         }
         resizes += 1;
     }

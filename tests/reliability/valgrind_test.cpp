@@ -20,7 +20,8 @@ TEST(Valgrind, DemoRunsFramesAndExitsWithoutMemcheckErrors) {
     ASSERT_TRUE(vt::wait_frames(&counter, demo, 30, 600)) << demo.out_so_far();
     vt::frame_counter_close(&counter);
     // Escape is read as key state once a frame, and frames are slow here: held until the end.
-    bool ended = vt::hold_key_until(window, "Escape", [&] { return !demo.running(); }, 600);
+    bool ended = vt::hold_key_until(
+        window, "Escape", [&] { return !demo.running(); }, 600);
     vt::send_key_event(window, "Escape", false);
     vt::ProcessResult result = demo.wait(ended ? 600 : 1);
     EXPECT_TRUE(ended) << "Escape did not end the demo";

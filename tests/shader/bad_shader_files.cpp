@@ -13,11 +13,13 @@ namespace vt {
 std::vector<BadShaderFile> bad_shader_files() {
     const std::string valid = "#version 460 core\nvoid main() { gl_Position = vec4(0.0); }\n";
     std::string quad = read_text(source_dir() + "/assets/quad.vert");
-    std::string zero_mid = quad.substr(0, quad.size() / 2) + std::string(1, '\0') + quad.substr(quad.size() / 2);
+    std::string zero_mid =
+        quad.substr(0, quad.size() / 2) + std::string(1, '\0') + quad.substr(quad.size() / 2);
     using enum ShaderFileKind;
     return {
         {"Missing", missing, "", 1},
-        {"DoesNotCompile", bytes, "#version 460 core\nvoid main() { gl_Position = vec4(1.0) }\n", 255},
+        {"DoesNotCompile", bytes, "#version 460 core\nvoid main() { gl_Position = vec4(1.0) }\n",
+         255},
         // An empty source is not a shader: the driver's compiler stops at the end of the input.
         {"Empty", bytes, "", 255},
         // The control for the zero-byte case of the in-process tests: without the zero byte the
@@ -35,7 +37,9 @@ std::vector<BadShaderFile> bad_shader_files() {
     };
 }
 
-void PrintTo(const BadShaderFile &file, std::ostream *out) { *out << file.name; }
+void PrintTo(const BadShaderFile &file, std::ostream *out) {
+    *out << file.name;
+}
 
 void make_bad_shader_file(const BadShaderFile &file, const std::string &path) {
     unlink(path.c_str());

@@ -205,8 +205,9 @@ struct FailureCase {
 // it, which the process must never reach.
 FailureCase as_vertex_shader(const vt::BadShaderFile &file) { // file must outlive the case
     const std::string path = "assets/bad.vert";
-    FailureCase c = {file.name, {}, nullptr, {"vertex", path, "fragment", "assets/quad.frag"},
-                     file.status, "", {}, {"assets/quad.frag"}, &file};
+    FailureCase c = {file.name,   {}, nullptr, {"vertex", path, "fragment", "assets/quad.frag"},
+                     file.status, "", {},      {"assets/quad.frag"},
+                     &file};
     if (file.status == 1) {
         c.err = "Error: could not open file " + path + "\n";
     } else {
@@ -233,26 +234,43 @@ TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFur
     // shader that compiled.
     const std::vector<vt::BadShaderFile> bad_files = vt::bad_shader_files();
     std::vector<FailureCase> cases;
-    for (const vt::BadShaderFile &file : bad_files) cases.push_back(as_vertex_shader(file));
+    for (const vt::BadShaderFile &file : bad_files)
+        cases.push_back(as_vertex_shader(file));
     std::vector<FailureCase> after_a_good_shader = {
-        {"missing fragment file after a good vertex shader", {}, nullptr,
-         {"vertex", "assets/quad.vert", "fragment", "assets/missing.frag"}, 1,
-         "Error: could not open file assets/missing.frag\n", {compiled_line("assets/quad.vert")},
+        {"missing fragment file after a good vertex shader",
+         {},
+         nullptr,
+         {"vertex", "assets/quad.vert", "fragment", "assets/missing.frag"},
+         1,
+         "Error: could not open file assets/missing.frag\n",
+         {compiled_line("assets/quad.vert")},
          {}},
         {"fragment shader reading a varying no vertex shader writes",
          {{"plain.vert", plain_vertex},
           {"reads.frag", "#version 460 core\nin vec4 v_missing;\nout vec4 colour;\n"
                          "void main() { colour = v_missing; }\n"}},
-         nullptr, {"vertex", "assets/plain.vert", "fragment", "assets/reads.frag"}, 255, "",
-         {compiled_line("assets/plain.vert"), compiled_line("assets/reads.frag"), attach,
-          attach, R"(\[Program \d+\] Failed to link: .*v_missing.*)"},
+         nullptr,
+         {"vertex", "assets/plain.vert", "fragment", "assets/reads.frag"},
+         255,
+         "",
+         {compiled_line("assets/plain.vert"), compiled_line("assets/reads.frag"), attach, attach,
+          R"(\[Program \d+\] Failed to link: .*v_missing.*)"},
          {}},
-        {"device that never ends", {}, nullptr,
-         {"vertex", "/dev/zero", "fragment", "assets/quad.frag"}, 1,
-         "Error: could not open file /dev/zero\n", {}, {"assets/quad.frag"}},
-        {"dangling symlink", {}, link_nowhere,
-         {"vertex", "assets/quad.vert", "fragment", "assets/dangling.vert"}, 1,
-         "Error: could not open file assets/dangling.vert\n", {compiled_line("assets/quad.vert")},
+        {"device that never ends",
+         {},
+         nullptr,
+         {"vertex", "/dev/zero", "fragment", "assets/quad.frag"},
+         1,
+         "Error: could not open file /dev/zero\n",
+         {},
+         {"assets/quad.frag"}},
+        {"dangling symlink",
+         {},
+         link_nowhere,
+         {"vertex", "assets/quad.vert", "fragment", "assets/dangling.vert"},
+         1,
+         "Error: could not open file assets/dangling.vert\n",
+         {compiled_line("assets/quad.vert")},
          {}},
     };
     cases.insert(cases.end(), after_a_good_shader.begin(), after_a_good_shader.end());
@@ -262,7 +280,8 @@ TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFur
         vt::copy_assets(dir, {"quad.vert", "quad.frag"});
         for (const auto &[name, text] : c.files) vt::write_file(dir + "/assets/" + name, text);
         if (c.prepare != nullptr) c.prepare(dir);
-        if (c.bad_file != nullptr) vt::make_bad_shader_file(*c.bad_file, dir + "/assets/bad.vert");
+        if (c.bad_file != nullptr)
+            vt::make_bad_shader_file(*c.bad_file, dir + "/assets/bad.vert");
         std::vector<std::string> watched;
         for (const std::string &path : c.never_opened) watched.push_back(dir + "/" + path);
         OpenWatch watch(watched);

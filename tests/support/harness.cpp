@@ -51,7 +51,8 @@ void write_file(const std::string &path, const std::string &bytes) {
 std::string random_bytes(size_t count, uint32_t seed) {
     std::mt19937 random(seed);
     std::string bytes(count, '\0');
-    for (char &c : bytes) c = static_cast<char>(random() & 0xff);
+    for (char &c : bytes)
+        c = static_cast<char>(random() & 0xff);
     return bytes;
 }
 
@@ -316,7 +317,8 @@ bool raise_and_check_on_top(unsigned long window) {
     // Another test's window may be destroyed while this one looks at it.
     XSetErrorHandler(ignore_x_errors);
     Display *display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
+    if (display == nullptr)
+        return false;
     XRaiseWindow(display, window);
     XSync(display, False);
     XWindowAttributes mine{};

@@ -87,7 +87,8 @@ Image capture_uncovered(unsigned long window, F &&expected, double timeout_secon
             Image captured = capture_window(window);
             if (raise_and_check_on_top(window) && captured.width > 0) {
                 image = captured;
-                if (expected(image)) break;
+                if (expected(image))
+                    break;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -19,11 +19,13 @@ void put_le32(std::string &out, uint32_t value) {
     put_le16(out, value >> 16);
 }
 void put_be32(std::string &out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>(value >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<char>(value >> shift));
 }
 uint32_t get_be32(const std::string &in, size_t at) {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; i++) value = value << 8 | static_cast<uint8_t>(in[at + i]);
+    for (size_t i = 0; i < 4; i++)
+        value = value << 8 | static_cast<uint8_t>(in[at + i]);
     return value;
 }
 
@@ -74,7 +76,9 @@ std::string fixture_file(const std::string &name) {
 
 } // namespace
 
-std::string cat_png() { return read_text(source_dir() + "/assets/cat.png"); }
+std::string cat_png() {
+    return read_text(source_dir() + "/assets/cat.png");
+}
 
 std::string seed_file(const std::string &name) {
     return read_text(source_dir() + "/fuzz/seeds/" + name);
@@ -108,7 +112,8 @@ std::string bmp_header(int32_t width, int32_t height, uint16_t bits) {
     put_le32(bmp, static_cast<uint32_t>(height));
     put_le16(bmp, 1); // planes
     put_le16(bmp, bits);
-    for (int i = 0; i < 6; i++) put_le32(bmp, 0); // no compression, sizes and palette unset
+    for (int i = 0; i < 6; i++)
+        put_le32(bmp, 0); // no compression, sizes and palette unset
     return bmp;
 }
 
@@ -123,7 +128,9 @@ std::string psd_header(uint32_t width, uint32_t height) {
     return psd;
 }
 
-void PrintTo(const BadImage &image, std::ostream *out) { *out << image.name; }
+void PrintTo(const BadImage &image, std::ostream *out) {
+    *out << image.name;
+}
 
 std::vector<BadImage> bad_images() {
     std::string cat = cat_png();
@@ -140,13 +147,15 @@ std::vector<BadImage> bad_images() {
         {"PngTruncatedAfterHeader", cat.substr(0, 33), "PNG not supported: unknown PNG chunk type"},
         {"PngTruncatedInData", cat.substr(0, cat.size() / 2), "Corrupt PNG"},
         {"PngTruncatedInLastPixels", small.substr(0, small.size() - 20), "Corrupt PNG"},
-        {"PngWithoutEnd", cat.substr(0, cat.size() - 12), "PNG not supported: unknown PNG chunk type"},
+        {"PngWithoutEnd", cat.substr(0, cat.size() - 12),
+         "PNG not supported: unknown PNG chunk type"},
         {"PngBadZlibHeader", png_with_idat(32, 32, "\x78\x00\x00\x00"), "Corrupt PNG"},
         // A stored deflate block whose length check fails.
         {"PngStoredBlockLengthMismatch",
          png_with_idat(2, 2, std::string("\x78\x01\x01\x05\x00\x00\x00", 7)), "Corrupt PNG"},
         // A deflate block of the reserved type 3: stb fails without setting a reason.
-        {"PngReservedDeflateBlockType", png_with_idat(2, 2, std::string("\x78\x01\x07\x00\x00\x00", 6)),
+        {"PngReservedDeflateBlockType",
+         png_with_idat(2, 2, std::string("\x78\x01\x07\x00\x00\x00", 6)),
          "Unknown image decoding error"},
         {"PngDeflateStreamCut", png_with_idat_cut(cat), "Corrupt PNG"},
         {"PngGarbledDeflateStream", png_with_idat(32, 32, "\x78\x01" + random_bytes(600, 2)),
@@ -170,10 +179,12 @@ std::vector<BadImage> bad_images() {
         {"JpegGarbageAfterStart", std::string("\xff\xd8\xff", 3) + random_bytes(64, 3), unknown},
         {"JpegFrameWithoutScan", jpeg_frame_only(), unknown},
         {"JpegHuffmanTableOverflow", fixture_file("jpeg_huffman.jpg"), unknown},
-        {"JpegHuffmanTableOverflowFoundByTheFuzzer", seed_file("jpeg-huffman-overflow.jpg"), unknown},
+        {"JpegHuffmanTableOverflowFoundByTheFuzzer", seed_file("jpeg-huffman-overflow.jpg"),
+         unknown},
         {"BmpHeaderOnly", "BM", unknown},
         {"BmpTruncatedInfo", bmp_header(32, 32, 24).substr(0, 30), "Corrupt BMP"},
-        {"BmpAbsurdDimensions", bmp_header(0x7fffffff, 0x7fffffff, 32), "Very large image (corrupt?)"},
+        {"BmpAbsurdDimensions", bmp_header(0x7fffffff, 0x7fffffff, 32),
+         "Very large image (corrupt?)"},
         {"PsdSignatureOnly", "8BPS", "Unsupported version of PSD image"},
         {"PsdAbsurdDimensions", psd_header(0x3fffffff, 0x3fffffff), "Very large image (corrupt?)"},
         {"HdrHeader", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n", unknown},

@@ -57,7 +57,9 @@ TEST_P(TextureFailure, EndsWithTheFailureLineAndStatus255) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, TextureFailure, testing::ValuesIn(vt::bad_images()),
-                         [](const testing::TestParamInfo<vt::BadImage> &param) { return param.param.name; });
+                         [](const testing::TestParamInfo<vt::BadImage> &param) {
+                             return param.param.name;
+                         });
 
 // Fault: a missing file reported with anything but the open failure.
 TEST(TextureFailurePaths, MissingFileIsUnableToOpen) {
