@@ -44,10 +44,10 @@ GLuint64 primitives_generated(F &&draw) {
 // The fixture of in-process tests that change what the whole process shares. After each test it
 // puts back the registered batches, both renderers' batches, max_textures, and the test window's
 // size, viewport and close flag, so every test of a binary sees what the test main left, in any
-// order.
-// Batches a test created stay allocated (the library never frees one) but are flushed no more.
-// Use it as a suite's fixture (`using MySuite = vt::GlStateTest;`, then TEST_F(MySuite, ...)),
-// or derive a fixture from it that also resets its own file's globals in its destructor.
+// order. Batches a test created stay allocated (the library never frees one) but are flushed no
+// more. Use it as a suite's fixture (`using MySuite = vt::GlStateTest;`, then
+// TEST_F(MySuite, ...)), or derive a fixture from it that also resets its own file's globals in
+// its destructor.
 class GlStateTest : public testing::Test {
   protected:
     GlStateTest();
