@@ -32,6 +32,15 @@ Camera *create_camera(Vector2 position) {
     return camera;
 }
 
+// Moves the unit quad's corner to the origin, scales it to 100x100 and lifts it to z = 1: the
+// cat's square in the top-left corner.
+Matrix cat_model_matrix() {
+    Matrix model = MatrixMultiply(MatrixScale(100.0f, 100.0f, 1.0f), MatrixIdentity());
+    model = MatrixMultiply(model, MatrixTranslate(0.0f, 0.0f, 1.0f));
+    model = MatrixMultiply(MatrixTranslate(0.5f, 0.5f, 0.0f), model);
+    return model;
+}
+
 void process_input(GLFWwindow *window) {
     if (glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
         glfwSetWindowShouldClose(window, GLFW_TRUE);
@@ -62,11 +71,7 @@ int main() {
         glClearColor(0.2f, 0.3f, 0.3f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
 
-        // Move the unit quad's corner to the origin, scale it to 100x100, lift it to z = 1.
-        Matrix model = MatrixMultiply(MatrixScale(100.0f, 100.0f, 1.0f), MatrixIdentity());
-        model = MatrixMultiply(model, MatrixTranslate(0.0f, 0.0f, 1.0f));
-        model = MatrixMultiply(MatrixTranslate(0.5f, 0.5f, 0.0f), model);
-        draw_texture_trans(texture, model, Vector4{1.0f, 1.0f, 1.0f, 1.0f});
+        draw_texture_trans(texture, cat_model_matrix(), Vector4{1.0f, 1.0f, 1.0f, 1.0f});
         flush_batches();
 
         glfwSwapBuffers(window);

@@ -103,9 +103,36 @@ std::vector<uint8_t> bytes_of(const std::vector<TestVertex> &vertices) {
     return bytes;
 }
 
+// What a flush callback sees, recorded while it runs.
+struct CallbackSeen {
+    int id = 0;
+    GLint current_program = -1;
+    uint32_t vertex_count = 0;
+    uint32_t vertices_drawn = 0;
+    std::vector<uint8_t> buffer_start; // the buffer's first vertex, before this flush's upload
+};
+std::vector<CallbackSeen> callback_log;
+std::vector<int> flush_order;
+
+// Every test starts with no batch registered and empty callback records, whatever ran before it
+// in this process: a batch left registered would be flushed by the next test's flush_batches,
+// with a callback whose user data was on an earlier test's stack.
+struct BatchTest : vt::GlStateTest {
+    ~BatchTest() override {
+        callback_log.clear();
+        flush_order.clear();
+    }
+};
+using BatchLayout = BatchTest;
+using BatchFlush = BatchTest;
+using BatchCapacity = BatchTest;
+using BatchCounters = BatchTest;
+using BatchCallback = BatchTest;
+using BatchOrder = BatchTest;
+
 // Catches a layout with wrong formats, normalisation, offsets, bindings or stride: the stride
 // comes from the attributes (20 bytes here), every attribute reads binding point 0.
-TEST(BatchLayout, VertexArrayRecordsEveryAttributeAtItsOffsetOnBindingZero) {
+TEST_F(BatchLayout, VertexArrayRecordsEveryAttributeAtItsOffsetOnBindingZero) {
     Batch *batch = make_test_batch(12);
     struct Expected {
         GLint size, type, offset;
@@ -148,7 +175,7 @@ TEST(BatchLayout, VertexArrayRecordsEveryAttributeAtItsOffsetOnBindingZero) {
 }
 
 // Catches mutable or mapped storage, or a buffer sized from anything but size x capacity.
-TEST(BatchLayout, VertexBufferHasImmutableDynamicStorageOfSizeTimesCapacity) {
+TEST_F(BatchLayout, VertexBufferHasImmutableDynamicStorageOfSizeTimesCapacity) {
     Batch *batch = make_test_batch(37);
     GLint immutable = -1, size = -1, flags = -1;
     glGetNamedBufferParameteriv(batch->vbo, GL_BUFFER_IMMUTABLE_STORAGE, &immutable);
@@ -162,7 +189,7 @@ TEST(BatchLayout, VertexBufferHasImmutableDynamicStorageOfSizeTimesCapacity) {
 
 // Catches fields left unset by new_batch: a fresh batch is empty, owns zeroed storage, is
 // registered last, and has neither program nor callback until its renderer sets them.
-TEST(BatchLayout, NewBatchIsEmptyZeroedAndRegisteredInCreationOrder) {
+TEST_F(BatchLayout, NewBatchIsEmptyZeroedAndRegisteredInCreationOrder) {
     Batch *first = new_batch(20, 8);
     Batch *second = new_batch(20, 8);
     ASSERT_EQ(batches.count, 2u);
@@ -189,7 +216,7 @@ TEST(BatchLayout, NewBatchIsEmptyZeroedAndRegisteredInCreationOrder) {
 // Catches a flush that uploads more or fewer than the queued bytes, or to the wrong place: the
 // second flush queues 3 vertices and leaves 3 unqueued ones in CPU storage behind them, which
 // must not reach the buffer; the buffer keeps the first flush's vertices there.
-TEST(BatchFlush, UploadsExactlyTheQueuedVerticesToTheStartOfTheBuffer) {
+TEST_F(BatchFlush, UploadsExactlyTheQueuedVerticesToTheStartOfTheBuffer) {
     Batch *batch = make_test_batch(12);
     std::vector<TestVertex> first, second;
     for (int i = 0; i < 6; i++) first.push_back(numbered_vertex(i + 1));
@@ -215,7 +242,7 @@ TEST(BatchFlush, UploadsExactlyTheQueuedVerticesToTheStartOfTheBuffer) {
 
 // Catches a cursor that is not rewound: after a flush the next vertex lands at the start of the
 // storage and is what the next flush sends first.
-TEST(BatchFlush, NextVertexAfterAFlushOverwritesTheStartOfTheStorage) {
+TEST_F(BatchFlush, NextVertexAfterAFlushOverwritesTheStartOfTheStorage) {
     Batch *batch = make_test_batch(12);
     for (int i = 0; i < 4; i++) push_vertex(batch, numbered_vertex(i + 1));
     flush_batch(batch);
@@ -231,7 +258,7 @@ TEST(BatchFlush, NextVertexAfterAFlushOverwritesTheStartOfTheStorage) {
 
 // Catches a draw of the wrong count or primitive: n queued vertices are n / 3 triangles, and an
 // empty flush still issues its (zero-vertex) draw.
-TEST(BatchFlush, DrawsTheQueuedVerticesAsIndependentTriangles) {
+TEST_F(BatchFlush, DrawsTheQueuedVerticesAsIndependentTriangles) {
     Batch *batch = make_test_batch(30);
     for (int i = 0; i < 9; i++) push_vertex(batch, numbered_vertex(i));
     EXPECT_EQ(vt::primitives_generated([&] { flush_batch(batch); }), 3u);
@@ -242,7 +269,7 @@ TEST(BatchFlush, DrawsTheQueuedVerticesAsIndependentTriangles) {
 }
 
 // Catches > in place of >=: vertices that would fill the batch exactly flush it first.
-TEST(BatchCapacity, WouldOverflowWhenTheVerticesReachCapacity) {
+TEST_F(BatchCapacity, WouldOverflowWhenTheVerticesReachCapacity) {
     struct Case {
         uint32_t queued, incoming, capacity;
         bool overflow;
@@ -261,25 +288,9 @@ TEST(BatchCapacity, WouldOverflowWhenTheVerticesReachCapacity) {
     }
 }
 
-// Catches an off-by-one in the quads' use of the check: with capacity 2500, 416 quads fit and
-// the 417th flushes them (one draw of 2496 vertices) before its own six are written.
-TEST(BatchCapacity, QuadBatchHolds416QuadsAndThe417thFlushesFirst) {
-    setup_quads();
-    vt::upload_test_camera();
-    Matrix transform = MatrixMultiply(MatrixScale(4, 4, 1), MatrixTranslate(10, 10, 0));
-    for (int i = 0; i < 416; i++) push_quad(quad_batch, transform, {1, 0, 0, 1});
-    EXPECT_EQ(quad_batch->vertex_count, 2496u);
-    EXPECT_EQ(quad_batch->draw_calls, 0u);
-    GLuint64 drawn = vt::primitives_generated([&] { push_quad(quad_batch, transform, {1, 0, 0, 1}); });
-    EXPECT_EQ(drawn, 832u);
-    EXPECT_EQ(quad_batch->draw_calls, 1u);
-    EXPECT_EQ(quad_batch->vertices_drawn, 2496u);
-    EXPECT_EQ(quad_batch->vertex_count, 6u);
-}
-
 // Catches counters that are not reset, reset after the flush, or reset for only one batch:
 // after flush_batches each batch shows its final flush alone, early flushes included before.
-TEST(BatchCounters, FlushBatchesResetsBeforeTheFinalFlush) {
+TEST_F(BatchCounters, FlushBatchesResetsBeforeTheFinalFlush) {
     Batch *busy = make_test_batch(12);
     Batch *idle = make_test_batch(12);
     idle->draw_calls = 5;
@@ -303,22 +314,12 @@ TEST(BatchCounters, FlushBatchesResetsBeforeTheFinalFlush) {
 }
 
 // Catches a flush_batches that touches something when nothing is registered.
-TEST(BatchCounters, FlushBatchesWithNothingRegisteredDrawsNothing) {
+TEST_F(BatchCounters, FlushBatchesWithNothingRegisteredDrawsNothing) {
     ASSERT_EQ(batches.count, 0u);
     EXPECT_EQ(vt::primitives_generated([] { flush_batches(); }), 0u);
     EXPECT_EQ(batches.count, 0u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
-
-// What a flush callback sees, recorded while it runs.
-struct CallbackSeen {
-    int id = 0;
-    GLint current_program = -1;
-    uint32_t vertex_count = 0;
-    uint32_t vertices_drawn = 0;
-    std::vector<uint8_t> buffer_start; // the buffer's first vertex, before this flush's upload
-};
-std::vector<CallbackSeen> callback_log;
 
 // Records the state, then changes the first queued vertex: if the upload came first, the
 // change would never reach the buffer.
@@ -338,7 +339,7 @@ void recording_callback(Batch *batch) {
 
 // Catches a callback run before glUseProgram or after the upload, and a flush that leaves its
 // program selected afterwards.
-TEST(BatchCallback, RunsWithTheProgramSelectedAndBeforeTheUpload) {
+TEST_F(BatchCallback, RunsWithTheProgramSelectedAndBeforeTheUpload) {
     Batch *batch = make_test_batch(12);
     int id = 1;
     batch->user_data = &id;
@@ -361,7 +362,7 @@ TEST(BatchCallback, RunsWithTheProgramSelectedAndBeforeTheUpload) {
 
 // Catches a flush that skips glUseProgram when the batch has no program and so draws with
 // whatever program was selected before.
-TEST(BatchCallback, BatchWithoutAProgramFlushesWithProgramZero) {
+TEST_F(BatchCallback, BatchWithoutAProgramFlushesWithProgramZero) {
     Batch *batch = make_test_batch(12, false);
     ASSERT_EQ(batch->program, 0u);
     int id = 2;
@@ -374,12 +375,11 @@ TEST(BatchCallback, BatchWithoutAProgramFlushesWithProgramZero) {
     EXPECT_EQ(batch->draw_calls, 1u);
 }
 
-std::vector<int> flush_order;
 void order_callback(Batch *batch) { flush_order.push_back(*static_cast<int *>(batch->user_data)); }
 
 // Catches batches flushed out of creation order, or the empty ones skipped: each callback runs
 // once per frame in registration order, and the batch registered last is drawn on top.
-TEST(BatchOrder, FlushBatchesFlushesInRegistrationOrderAndLaterBatchesDrawOnTop) {
+TEST_F(BatchOrder, FlushBatchesFlushesInRegistrationOrderAndLaterBatchesDrawOnTop) {
     int ids[3] = {1, 2, 3};
     Batch *made[3] = {};
     for (int i = 0; i < 3; i++) {

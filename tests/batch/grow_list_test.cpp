@@ -88,13 +88,13 @@ TEST(GrowList, AppendingItsOwnElementAcrossAReallocStoresTheValue) {
 }
 
 // Catches a capacity that wraps or a failed realloc that is written through: the process must
-// end with one line instead. The lists claim a huge capacity they do not own; neither append may
+// end with one line instead. The lists claim a huge capacity they do not own; no append may
 // touch their storage.
 TEST(GrowListDeathTest, StorageThatCannotGrowEndsTheProcessWithOneLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Read at run time, so the compiler cannot see (and warn about) the sizes asked for.
     static volatile uint64_t huge = uint64_t{1} << 62;
-    static volatile uint64_t nearly_max = UINT64_MAX - 1;
+    static volatile uint64_t half_range = uint64_t{1} << 63;
     auto append_past_size_max = [] {
         GrowList<uint64_t> list = {nullptr, huge, huge};
         grow_list_append(&list, uint64_t{1}); // 2^63 + 1 elements of 8 bytes exceed SIZE_MAX
@@ -111,12 +111,14 @@ TEST(GrowListDeathTest, StorageThatCannotGrowEndsTheProcessWithOneLine) {
                 "^(==[0-9]+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes\n)?"
                 "Error: out of memory allocating a list \\(9223372036854775809 bytes\\)\n$");
 
+    // 2 * 2^63 + 1 wraps around to 1: a byte the allocator would hand out, after which the
+    // append would write element 2^63 of it. Only the wrap check stops this one.
     auto append_wrapping_capacity = [] {
-        GrowList<uint8_t> list = {nullptr, nearly_max, nearly_max};
-        grow_list_append(&list, uint8_t{1}); // 2 * capacity + 1 wraps around
+        GrowList<uint8_t> list = {nullptr, half_range, half_range};
+        grow_list_append(&list, uint8_t{1});
     };
     EXPECT_EXIT(append_wrapping_capacity(), testing::ExitedWithCode(255),
-                "^Error: out of memory allocating a list \\([0-9]+ bytes\\)\n$");
+                "^Error: out of memory allocating a list \\(18446744073709551615 bytes\\)\n$");
 }
 
 } // namespace

@@ -1,6 +1,8 @@
-// The demo's frame reproduced in-process, step by step as main.cpp takes it: its model matrix puts
-// the unit quad on the top-left 100x100 square at z 1, and every frame queues six textured
-// vertices that reach the driver in one draw call at flush_batches, with no early flush.
+// The demo's frame reproduced in-process, step by step as main.cpp takes it: the demo's own model
+// matrix (main.cpp is compiled in) puts the unit quad on the top-left 100x100 square at z 1, and
+// every frame queues six textured vertices that reach the driver in one draw call at
+// flush_batches, with no early flush.
+#include "demo_main.h" // main.cpp: cat_model_matrix()
 #include "gl.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// The scene slot's three products, in the demo's order and operand order. main() cannot be
-// linked into a test, so they are repeated here and the test pins down what they must yield.
-Matrix demo_model_matrix() {
-    Matrix model = MatrixMultiply(MatrixScale(100.0f, 100.0f, 1.0f), MatrixIdentity());
-    model = MatrixMultiply(model, MatrixTranslate(0.0f, 0.0f, 1.0f));
-    model = MatrixMultiply(MatrixTranslate(0.5f, 0.5f, 0.0f), model);
-    return model;
-}
 
 // The unit quad's six vertices on the square from (0, 0) to (100, 100) at z 1, in quad order.
 constexpr Vector3 square_positions[6] = {
@@ -54,7 +47,7 @@ TEST(DemoFrame, QueuesSixVerticesOnTheSquareAndDrawsThemInOneCallPerFrame) {
         glClear(GL_COLOR_BUFFER_BIT);
 
         uint32_t draw_calls_before = texture_quad_batch->draw_calls;
-        draw_texture_trans(texture, demo_model_matrix(), Vector4{1.0f, 1.0f, 1.0f, 1.0f});
+        draw_texture_trans(texture, cat_model_matrix(), Vector4{1.0f, 1.0f, 1.0f, 1.0f});
         ASSERT_EQ(texture_quad_batch->vertex_count, 6u);
         EXPECT_EQ(texture_quad_batch->draw_calls, draw_calls_before) << "flushed early";
         EXPECT_EQ(quad_batch->vertex_count, 0u);

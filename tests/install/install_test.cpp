@@ -262,22 +262,46 @@ TEST(Install, AddSubdirectoryConsumerDrawsWithTheSameLinkLine) {
                             prepare_run_dir(scratch.root, vt::source_dir() + "/assets"));
 }
 
+// The lines of README.md's fenced C++ block whose first line starts with `first_line`, without
+// the fences; empty when the README has no such block.
+std::string readme_cpp_block(const std::string &first_line) {
+    std::vector<std::string> readme = vt::lines(vt::read_text(vt::source_dir() + "/README.md"));
+    for (size_t i = 0; i + 1 < readme.size(); i++) {
+        if (readme[i] != "```cpp" || !readme[i + 1].starts_with(first_line))
+            continue;
+        std::string block;
+        for (size_t j = i + 1; j < readme.size() && readme[j] != "```"; j++) {
+            block += readme[j] + "\n";
+        }
+        return block;
+    }
+    return {};
+}
+
 // Fault: the README's example of a program of one's own not compiling against the installed
-// package, or not drawing what it says, or not ending cleanly when its window is closed.
+// package, or not drawing what it says, or not ending cleanly when its window is closed. The
+// program is the block taken out of README.md itself, so the README cannot drift from it.
 TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
     Scratch scratch("install-example");
+    std::string example_source = scratch.root + "/hello.cpp";
+    std::string hello = readme_cpp_block("// hello.cpp");
+    ASSERT_FALSE(hello.empty()) << "README.md has no ```cpp block starting with // hello.cpp";
+    vt::write_file(example_source, hello);
     std::string prefix;
     ASSERT_TRUE(install_and_move(scratch.root, &prefix));
     std::string build = scratch.root + "/build";
-    ASSERT_TRUE(build_consumer(
-        build, {"-DVANTREL_CONSUME=find_package", "-DCMAKE_PREFIX_PATH=" + prefix}, "example"));
+    ASSERT_TRUE(build_consumer(build,
+                               {"-DVANTREL_CONSUME=find_package", "-DCMAKE_PREFIX_PATH=" + prefix,
+                                "-DVANTREL_EXAMPLE_SOURCE=" + example_source},
+                               "example"));
     std::string run_dir = prepare_run_dir(scratch.root, prefix + "/share/vantrel/assets");
 
     vt::Process example({build + "/example"}, {.cwd = run_dir});
     unsigned long window = vt::find_window(example, "hello vantrel");
     ASSERT_NE(window, 0u) << example.out_so_far();
 
-    // Frames arrive at the software driver's pace: look until the scene is there.
+    // Frames arrive at the software driver's pace, and windows of tests running alongside may
+    // cover this one: look, uncovered, until the scene is there.
     struct Probe {
         const char *what;
         int x, y, r, g, b;
@@ -288,18 +312,13 @@ TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
         {"cat's fur", 536 + 15 * 4 + 2, 386 + 8 * 4 + 2, 232, 142, 54},
         {"clear colour", 700, 100, 26, 26, 26},
     };
-    vt::Image image;
-    auto scene_drawn = [&] {
-        return std::all_of(std::begin(probes), std::end(probes), [&](const Probe &p) {
-            return vt::near_rgba(image.pixel(p.x, p.y), p.r, p.g, p.b);
-        });
+    auto scene_drawn = [&](const vt::Image &image) {
+        return image.width >= 800 && image.height >= 600 &&
+               std::all_of(std::begin(probes), std::end(probes), [&](const Probe &p) {
+                   return vt::near_rgba(image.pixel(p.x, p.y), p.r, p.g, p.b);
+               });
     };
-    for (int attempt = 0; attempt < 100; attempt++) {
-        image = vt::capture_window(window);
-        if (image.width >= 800 && image.height >= 600 && scene_drawn()) {
-            break;
-        }
-    }
+    vt::Image image = vt::capture_uncovered(window, scene_drawn, 120);
     ASSERT_GE(image.width, 800);
     ASSERT_GE(image.height, 600);
     for (const Probe &p : probes) {

@@ -62,8 +62,11 @@ void expect_all_finite(const Matrix &m) {
     }
 }
 
+// One test resizes the window, the others expect 800x600: the fixture puts the size back.
+using DemoCamera = vt::GlStateTest;
+
 // Catches a negated or untransposed view, or a projection that is not left zero.
-TEST(Camera, CreateStoresTheTransposedTranslationAndAZeroProjection) {
+TEST_F(DemoCamera, CreateStoresTheTransposedTranslationAndAZeroProjection) {
     Camera *camera = create_camera(Vector2{10.0f, 20.0f});
     ASSERT_NE(camera, nullptr);
     float view[16], projection[16];
@@ -79,7 +82,7 @@ TEST(Camera, CreateStoresTheTransposedTranslationAndAZeroProjection) {
 
 // Catches a wrong ortho argument order (y up, or near and far swapped), an untransposed
 // projection, and a depth range that is off by the view's -3.
-TEST(Camera, ClipCoordinatesOnThe800x600Window) {
+TEST_F(DemoCamera, ClipCoordinatesOnThe800x600Window) {
     Camera *camera = create_camera(Vector2{0.0f, 0.0f});
     update_camera(camera, vt::test_window());
     const ClipCase cases[] = {
@@ -98,7 +101,7 @@ TEST(Camera, ClipCoordinatesOnThe800x600Window) {
 }
 
 // Catches a view that subtracts the position: content at (0, 0) must appear at (10, 20).
-TEST(Camera, PositionMovesContentRightAndDown) {
+TEST_F(DemoCamera, PositionMovesContentRightAndDown) {
     Camera *camera = create_camera(Vector2{10.0f, 20.0f});
     update_camera(camera, vt::test_window());
     const ClipCase cases[] = {
@@ -113,7 +116,7 @@ TEST(Camera, PositionMovesContentRightAndDown) {
 
 // Catches a projection computed once (or from the framebuffer at creation): after the resize the
 // next update maps the new size onto the clip square.
-TEST(Camera, ProjectionFollowsAResizeTo1024x768) {
+TEST_F(DemoCamera, ProjectionFollowsAResizeTo1024x768) {
     Camera *camera = create_camera(Vector2{0.0f, 0.0f});
     update_camera(camera, vt::test_window());
     ASSERT_TRUE(vt::resize_test_window(1024, 768));
@@ -130,7 +133,7 @@ TEST(Camera, ProjectionFollowsAResizeTo1024x768) {
 
 // Catches non-finite matrices from a minimised window: a zero width or height keeps the last
 // projection (still zero before the first real size).
-TEST(Camera, ZeroWindowSizeKeepsThePreviousProjection) {
+TEST_F(DemoCamera, ZeroWindowSizeKeepsThePreviousProjection) {
     Camera *camera = create_camera(Vector2{0.0f, 0.0f});
     const int zero_sizes[][2] = {{0, 0}, {0, 600}, {800, 0}};
     for (const auto &size : zero_sizes) {

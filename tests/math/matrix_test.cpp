@@ -47,16 +47,12 @@ void expect_vector(Vector3 v, Vector3 expected, const char *what) {
 }
 
 // Catches fields declared in the wrong order (column by column), which would silently transpose
-// every matrix handed to the batches and to GLSL.
+// every matrix handed to the batches and to GLSL. The sizes are src/raymath.cpp's static_asserts.
 TEST(MatrixLayout, FieldNumberFourCPlusRSitsInRowRColumnC) {
     float Matrix::*fields[16] = {&Matrix::m0,  &Matrix::m1,  &Matrix::m2,  &Matrix::m3,
                                  &Matrix::m4,  &Matrix::m5,  &Matrix::m6,  &Matrix::m7,
                                  &Matrix::m8,  &Matrix::m9,  &Matrix::m10, &Matrix::m11,
                                  &Matrix::m12, &Matrix::m13, &Matrix::m14, &Matrix::m15};
-    EXPECT_EQ(sizeof(Matrix), 64u);
-    EXPECT_EQ(sizeof(Vector2), 8u);
-    EXPECT_EQ(sizeof(Vector3), 12u);
-    EXPECT_EQ(sizeof(Vector4), 16u);
     Matrix m{};
     const char *base = reinterpret_cast<const char *>(&m);
     for (int n = 0; n < 16; n++) {

@@ -1,5 +1,5 @@
 // The coloured-quad batch on the real driver: the vertices each draw queues, read from the CPU
-// storage and from the GL buffer after a flush; the vertex layout; the 416-quad boundary; and
+// storage and from the GL buffer after a flush; the vertex layout; what the 417th quad flushes; and
 // the assertion that catches drawing before set-up.
 #include "gl.h"
 
@@ -111,8 +111,10 @@ TEST(QuadBatch, VertexArrayDeclaresPositionAndColourOverOne28ByteStride) {
     EXPECT_EQ(quad_batch->capacity, 2500u);
 }
 
-// Catches an off-by-one at the capacity boundary and a flush that comes after the 417th quad's
-// vertices were written: the draw must hold exactly the first 416 quads.
+// Catches a flush that comes after the 417th quad's vertices were written, or one that drops,
+// repeats or reorders quads: the draw must hold exactly the first 416 quads, and the 417th
+// starts the storage afresh. It cannot tell > from >= in batch_would_overflow: 2500 is no
+// multiple of 6, so the 417th quad overflows either way; BatchCapacity's table pins that.
 TEST(QuadBatch, The417thQuadFlushesTheFirst416BeforeItsOwnVerticesAreWritten) {
     setup_quads();
     vt::upload_test_camera();

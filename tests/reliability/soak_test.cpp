@@ -1,6 +1,7 @@
-// The demo under load: thousands of frames through a storm of window sizes (1x1, very wide, very
-// tall, random, back to 800x600), then a long steady run; it must stay alive and report nothing,
-// keep its resident memory flat (plain build), still draw the cat upright, and end with status 0.
+// The demo under load, in two tests that run side by side: thousands of frames through a storm of
+// window sizes (1x1, very wide, very tall, random, back to 800x600), and a long steady run. The
+// demo must stay alive and report nothing, keep its resident memory flat over the steady run
+// (plain build), still draw the cat upright, and end with status 0 on Escape.
 #include "observe.h"
 
 #include <gtest/gtest.h>
@@ -46,66 +47,56 @@ std::vector<std::pair<int, int>> storm_sizes() {
     return sizes;
 }
 
-// Faults this exists for: a crash, sanitizer report or GL error when the framebuffer is resized
-// to degenerate sizes (a 1-pixel projection, a viewport beyond the old one), per-frame growth of
-// memory, and a picture that comes back wrong (flipped, shifted, missing) after the storm.
-TEST(Soak, DemoSurvivesAResizeStormAndThousandsOfFramesWithFlatMemory) {
-    vt::Process demo({vt::demo_path()}, {.cwd = vt::source_dir()});
-    unsigned long window = vt::find_window(demo, "vantrel");
-    ASSERT_NE(window, 0u) << demo.out_so_far();
-    ASSERT_TRUE(demo.wait_for_output("[Texture")) << demo.out_so_far();
+// The demo started and its first frames seen, with a frame counter on its window.
+struct RunningDemo {
+    vt::Process process{{vt::demo_path()}, {.cwd = vt::source_dir()}};
+    unsigned long window = 0;
+    vt::FrameCounter counter = {};
+};
 
-    vt::FrameCounter counter;
-    ASSERT_TRUE(vt::frame_counter_open(&counter, window));
-    ASSERT_TRUE(vt::wait_frames(&counter, demo, 100, 120)) << "the demo presents no frames";
+void start(RunningDemo *demo) {
+    demo->window = vt::find_window(demo->process, "vantrel");
+    ASSERT_NE(demo->window, 0u) << demo->process.out_so_far();
+    ASSERT_TRUE(demo->process.wait_for_output("[Texture")) << demo->process.out_so_far();
+    ASSERT_TRUE(vt::frame_counter_open(&demo->counter, demo->window));
+    ASSERT_TRUE(vt::wait_frames(&demo->counter, demo->process, 100, 120))
+        << "the demo presents no frames";
+}
 
-    // Frames presented at the new size: the first proves the driver took the size in, the
-    // later ones that whole frames ran with the camera and viewport derived from it.
-    int resizes = 0;
-    for (auto [width, height] : storm_sizes()) {
-        vt::frame_counter_resize(&counter, width, height);
-        if (!vt::wait_frames(&counter, demo, 5, 120, width, height)) {
-            vt::ProcessResult ended = demo.wait(10);
-            FAIL() << "no frame at " << width << "x" << height << " after " << resizes
-                   << " resizes; status " << ended.exit_status << ", signal " << ended.signal
-                   << "\n" << ended.out << ended.err;
-        }
-        resizes += 1;
-    }
-    uint64_t storm_frames = counter.frames;
-
-    // Steady frames at 800x600: memory is read once the driver's caches have warmed up again,
-    // and again thousands of frames later.
-    const uint64_t warm_up = 2000, steady = 10000;
-    ASSERT_TRUE(vt::wait_frames(&counter, demo, warm_up, 300, 800, 600));
-    long rss_before = vt::resident_kib(demo.pid());
-    ASSERT_TRUE(vt::wait_frames(&counter, demo, steady, 600, 800, 600));
-    long rss_after = vt::resident_kib(demo.pid());
-    ASSERT_GT(rss_before, 0);
-    ASSERT_GT(rss_after, 0);
-    long growth = rss_after - rss_before;
-    std::printf("soak: %d resizes, %llu frames in the storm, %llu frames in all; resident memory "
-                "%ld KiB -> %ld KiB over %llu steady frames (%+ld KiB)\n",
-                resizes, static_cast<unsigned long long>(storm_frames),
-                static_cast<unsigned long long>(counter.frames), rss_before, rss_after,
-                static_cast<unsigned long long>(steady), growth);
-    if (!vt::sanitized_build) {
-        // A leak of even 100 bytes a frame would show as 1000 KiB here; the bound leaves room for
-        // the allocator's page-granular noise.
-        EXPECT_LT(growth, 512) << "resident memory grew over steady frames";
-    }
-
-    vt::Image shot = vt::capture_window(window);
-    ASSERT_EQ(shot.width, 800);
-    ASSERT_EQ(shot.height, 600);
+// The cat must still be drawn upright in the top-left corner over the clear colour, then Escape
+// must end the demo with status 0, no sanitizer report and no GL debug line.
+void expect_upright_cat_then_clean_exit(RunningDemo *demo) {
     vt::Image cat = vt::load_png(VANTREL_CAT_PNG);
     ASSERT_EQ(cat.width, 32);
     std::vector<Sample> samples = solid_texels(cat);
     ASSERT_GE(samples.size(), 4u) << "assets/cat.png has too few solid texels to sample";
+    auto at_pixel = [&](const Sample &sample) {
+        return std::pair{static_cast<int>((sample.x + 0.5) * 100 / cat.width),
+                         static_cast<int>((sample.y + 0.5) * 100 / cat.height)};
+    };
+    const std::pair<int, int> clear_points[] = {
+        {150, 50}, {50, 150}, {400, 300}, {799, 599}, {101, 101}};
+    auto drawn = [&](const vt::Image &shot) {
+        if (shot.width != 800 || shot.height != 600)
+            return false;
+        for (const Sample &sample : samples) {
+            auto [x, y] = at_pixel(sample);
+            if (!vt::near_rgba(shot.pixel(x, y), sample.rgba[0], sample.rgba[1], sample.rgba[2], 4))
+                return false;
+        }
+        for (auto [x, y] : clear_points) {
+            if (!vt::near_rgba(shot.pixel(x, y), 51, 76, 76, 3))
+                return false;
+        }
+        return true;
+    };
+    // Bounded well below the test's timeout: a wrong picture fails here instead of hanging.
+    vt::Image shot = vt::capture_uncovered(demo->window, drawn, 60);
+    ASSERT_EQ(shot.width, 800);
+    ASSERT_EQ(shot.height, 600);
     int upright_evidence = 0;
     for (const Sample &sample : samples) {
-        int x = static_cast<int>((sample.x + 0.5) * 100 / cat.width);
-        int y = static_cast<int>((sample.y + 0.5) * 100 / cat.height);
+        auto [x, y] = at_pixel(sample);
         const uint8_t *seen = shot.pixel(x, y);
         EXPECT_TRUE(vt::near_rgba(seen, sample.rgba[0], sample.rgba[1], sample.rgba[2], 4))
             << "texel (" << sample.x << ", " << sample.y << ") at pixel (" << x << ", " << y
@@ -117,18 +108,74 @@ TEST(Soak, DemoSurvivesAResizeStormAndThousandsOfFramesWithFlatMemory) {
         }
     }
     EXPECT_GT(upright_evidence, 0) << "no sampled texel tells upright from flipped";
-    for (auto [x, y] : {std::pair{150, 50}, {50, 150}, {400, 300}, {799, 599}, {101, 101}}) {
+    for (auto [x, y] : clear_points) {
         EXPECT_TRUE(vt::near_rgba(shot.pixel(x, y), 51, 76, 76, 3))
             << "not the clear colour at (" << x << ", " << y << ")";
     }
 
-    vt::frame_counter_close(&counter);
-    vt::send_key(window, "Escape");
-    vt::ProcessResult result = demo.wait();
-    EXPECT_FALSE(result.timed_out);
+    vt::frame_counter_close(&demo->counter);
+    // Escape is read as key state: held until the demo has ended.
+    bool ended =
+        vt::hold_key_until(demo->window, "Escape", [&] { return !demo->process.running(); });
+    vt::send_key_event(demo->window, "Escape", false);
+    vt::ProcessResult result = demo->process.wait(ended ? 60 : 1);
+    EXPECT_TRUE(ended) << "Escape did not end the demo";
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_FALSE(vt::has_sanitizer_report(result.err)) << result.err;
     EXPECT_EQ(vt::debug_output_lines(result.out), std::vector<std::string>{});
+}
+
+// The two halves of the soak run as two tests, so ctest runs them side by side.
+
+// Faults: a crash, sanitizer report or GL error when the framebuffer is resized to degenerate
+// sizes (a 1-pixel projection, a viewport beyond the old one), and a picture that comes back
+// wrong (flipped, shifted, missing) after the storm.
+TEST(Soak, DemoSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
+    RunningDemo demo;
+    ASSERT_NO_FATAL_FAILURE(start(&demo));
+    // Frames presented at the new size: the first proves the driver took the size in, the
+    // later ones that whole frames ran with the camera and viewport derived from it.
+    int resizes = 0;
+    for (auto [width, height] : storm_sizes()) {
+        vt::frame_counter_resize(&demo.counter, width, height);
+        if (!vt::wait_frames(&demo.counter, demo.process, 5, 120, width, height)) {
+            vt::ProcessResult ended = demo.process.wait(10);
+            FAIL() << "no frame at " << width << "x" << height << " after " << resizes
+                   << " resizes; status " << ended.exit_status << ", signal " << ended.signal
+                   << "\n"
+                   << ended.out << ended.err;
+        }
+        resizes += 1;
+    }
+    std::printf("soak: %d resizes, %llu frames in the storm\n", resizes,
+                static_cast<unsigned long long>(demo.counter.frames));
+    expect_upright_cat_then_clean_exit(&demo);
+}
+
+// Faults: per-frame growth of memory (measured in the plain build only, since the sanitizer's
+// quarantine holds freed memory), and any report or wrong picture over a long steady run.
+TEST(Soak, DemoKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
+    RunningDemo demo;
+    ASSERT_NO_FATAL_FAILURE(start(&demo));
+    // Memory is read once the driver's caches have warmed up, and again thousands of frames later.
+    const uint64_t warm_up = 2000, steady = 10000;
+    ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, warm_up, 300, 800, 600));
+    long rss_before = vt::resident_kib(demo.process.pid());
+    ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, steady, 600, 800, 600));
+    long rss_after = vt::resident_kib(demo.process.pid());
+    ASSERT_GT(rss_before, 0);
+    ASSERT_GT(rss_after, 0);
+    long growth = rss_after - rss_before;
+    std::printf("soak: %llu frames; resident memory %ld KiB -> %ld KiB over %llu steady frames "
+                "(%+ld KiB)\n",
+                static_cast<unsigned long long>(demo.counter.frames), rss_before, rss_after,
+                static_cast<unsigned long long>(steady), growth);
+    if (!vt::sanitized_build) {
+        // A leak of even 100 bytes a frame would show as 1000 KiB here; the bound leaves room for
+        // the allocator's page-granular noise.
+        EXPECT_LT(growth, 512) << "resident memory grew over steady frames";
+    }
+    expect_upright_cat_then_clean_exit(&demo);
 }
 
 } // namespace

@@ -19,8 +19,12 @@ TEST(Valgrind, DemoRunsFramesAndExitsWithoutMemcheckErrors) {
     ASSERT_TRUE(vt::frame_counter_open(&counter, window));
     ASSERT_TRUE(vt::wait_frames(&counter, demo, 30, 600)) << demo.out_so_far();
     vt::frame_counter_close(&counter);
-    vt::key_down(window, "Escape");
-    vt::ProcessResult result = demo.wait(600);
+    // Escape is read as key state once a frame, and frames are slow here: held until the end.
+    bool ended = vt::hold_key_until(
+        window, "Escape", [&] { return !demo.running(); }, 600);
+    vt::send_key_event(window, "Escape", false);
+    vt::ProcessResult result = demo.wait(ended ? 600 : 1);
+    EXPECT_TRUE(ended) << "Escape did not end the demo";
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.err.find("ERROR SUMMARY: 0 errors"), std::string::npos) << result.err;

@@ -1,18 +1,16 @@
 // load_shader and create_program as a process (shader_probe) on prepared asset directories: the
 // log of a program and the consistency of the names in it, and every path that ends the process:
 // missing or unreadable files, compile and link failures, empty files and zero bytes.
+#include "bad_shader_files.h"
 #include "harness.h"
+#include "private_display.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
-#include <chrono>
-#include <thread>
-
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,17 +185,12 @@ TEST(ShaderProgram, LogsEachShaderThenAttachLinkAndDeleteInArgumentOrder) {
     }
 }
 
-void make_fifo(const std::string &dir) { ASSERT_EQ(mkfifo((dir + "/assets/pipe.vert").c_str(), 0644), 0); }
-void make_directory(const std::string &dir) { ASSERT_EQ(mkdir((dir + "/assets/dir.vert").c_str(), 0755), 0); }
-void link_dev_zero(const std::string &dir) {
-    ASSERT_EQ(symlink("/dev/zero", (dir + "/assets/zero.vert").c_str()), 0);
-}
 void link_nowhere(const std::string &dir) {
     ASSERT_EQ(symlink("nothing-here.vert", (dir + "/assets/dangling.vert").c_str()), 0);
 }
 
 struct FailureCase {
-    const char *what;
+    std::string what;
     std::vector<std::pair<std::string, std::string>> files; // under assets/
     void (*prepare)(const std::string &dir);                // special files, or null
     std::vector<std::string> args;
@@ -205,7 +198,23 @@ struct FailureCase {
     std::string err;                 // the whole of standard error
     std::vector<std::string> log;    // regexes for the log lines after start-up, in order
     std::vector<std::string> never_opened; // files the process must not reach
+    const vt::BadShaderFile *bad_file = nullptr; // made at assets/bad.vert
 };
+
+// A case of the shared table as the vertex shader, with the coloured-quad fragment shader after
+// it, which the process must never reach.
+FailureCase as_vertex_shader(const vt::BadShaderFile &file) { // file must outlive the case
+    const std::string path = "assets/bad.vert";
+    FailureCase c = {file.name,   {}, nullptr, {"vertex", path, "fragment", "assets/quad.frag"},
+                     file.status, "", {},      {"assets/quad.frag"},
+                     &file};
+    if (file.status == 1) {
+        c.err = "Error: could not open file " + path + "\n";
+    } else {
+        c.log = {R"(\[Shader \d+, assets/bad\.vert\] Failed to compile: .*error.*)"};
+    }
+    return c;
+}
 
 std::string compiled_line(const std::string &path) {
     std::string escaped;
@@ -221,60 +230,58 @@ std::string compiled_line(const std::string &path) {
 // path that cannot be read as a regular file ends the process like a missing file, at once.
 TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFurther) {
     const std::string attach = R"(\[Shader \d+\] Attached to program \d+)";
-    const FailureCase cases[] = {
-        {"missing vertex file", {}, nullptr,
-         {"vertex", "assets/missing.vert", "fragment", "assets/quad.frag"}, 1,
-         "Error: could not open file assets/missing.vert\n", {}, {"assets/quad.frag"}},
-        {"missing fragment file after a good vertex shader", {}, nullptr,
-         {"vertex", "assets/quad.vert", "fragment", "assets/missing.frag"}, 1,
-         "Error: could not open file assets/missing.frag\n", {compiled_line("assets/quad.vert")},
+    // Every file of the shared table as the vertex shader, then the cases of a failure after a
+    // shader that compiled.
+    const std::vector<vt::BadShaderFile> bad_files = vt::bad_shader_files();
+    std::vector<FailureCase> cases;
+    for (const vt::BadShaderFile &file : bad_files)
+        cases.push_back(as_vertex_shader(file));
+    std::vector<FailureCase> after_a_good_shader = {
+        {"missing fragment file after a good vertex shader",
+         {},
+         nullptr,
+         {"vertex", "assets/quad.vert", "fragment", "assets/missing.frag"},
+         1,
+         "Error: could not open file assets/missing.frag\n",
+         {compiled_line("assets/quad.vert")},
          {}},
-        {"vertex shader that does not compile",
-         {{"broken.vert", "#version 460 core\nvoid main() { gl_Position = vec4(1.0) }\n"}}, nullptr,
-         {"vertex", "assets/broken.vert", "fragment", "assets/quad.frag"}, 255, "",
-         {R"(\[Shader \d+, assets/broken\.vert\] Failed to compile: .*error.*)"},
-         {"assets/quad.frag"}},
         {"fragment shader reading a varying no vertex shader writes",
          {{"plain.vert", plain_vertex},
           {"reads.frag", "#version 460 core\nin vec4 v_missing;\nout vec4 colour;\n"
                          "void main() { colour = v_missing; }\n"}},
-         nullptr, {"vertex", "assets/plain.vert", "fragment", "assets/reads.frag"}, 255, "",
-         {compiled_line("assets/plain.vert"), compiled_line("assets/reads.frag"), attach,
-          attach, R"(\[Program \d+\] Failed to link: .*v_missing.*)"},
+         nullptr,
+         {"vertex", "assets/plain.vert", "fragment", "assets/reads.frag"},
+         255,
+         "",
+         {compiled_line("assets/plain.vert"), compiled_line("assets/reads.frag"), attach, attach,
+          R"(\[Program \d+\] Failed to link: .*v_missing.*)"},
          {}},
-        // An empty source is not a shader: the driver's compiler stops at the end of the input.
-        {"empty vertex file", {{"empty.vert", ""}}, nullptr,
-         {"vertex", "assets/empty.vert", "fragment", "assets/quad.frag"}, 255, "",
-         {R"(\[Shader \d+, assets/empty\.vert\] Failed to compile: .*error.*)"}, {"assets/quad.frag"}},
-        // The control for the zero-byte case of the in-process tests: without the zero byte the
-        // text after a valid shader is compiled too, and fails.
-        {"garbage after a valid vertex shader",
-         {{"tail.vert", std::string(plain_vertex) + "this is not GLSL {{{\n"}}, nullptr,
-         {"vertex", "assets/tail.vert", "fragment", "assets/quad.frag"}, 255, "",
-         {R"(\[Shader \d+, assets/tail\.vert\] Failed to compile: .*error.*)"}, {}},
-        {"FIFO with no writer", {}, make_fifo,
-         {"vertex", "assets/pipe.vert", "fragment", "assets/quad.frag"}, 1,
-         "Error: could not open file assets/pipe.vert\n", {}, {"assets/quad.frag"}},
-        {"directory", {}, make_directory,
-         {"vertex", "assets/dir.vert", "fragment", "assets/quad.frag"}, 1,
-         "Error: could not open file assets/dir.vert\n", {}, {"assets/quad.frag"}},
-        {"device that never ends", {}, nullptr,
-         {"vertex", "/dev/zero", "fragment", "assets/quad.frag"}, 1,
-         "Error: could not open file /dev/zero\n", {}, {"assets/quad.frag"}},
-        {"symlink to a device that never ends", {}, link_dev_zero,
-         {"vertex", "assets/zero.vert", "fragment", "assets/quad.frag"}, 1,
-         "Error: could not open file assets/zero.vert\n", {}, {"assets/quad.frag"}},
-        {"dangling symlink", {}, link_nowhere,
-         {"vertex", "assets/quad.vert", "fragment", "assets/dangling.vert"}, 1,
-         "Error: could not open file assets/dangling.vert\n", {compiled_line("assets/quad.vert")},
+        {"device that never ends",
+         {},
+         nullptr,
+         {"vertex", "/dev/zero", "fragment", "assets/quad.frag"},
+         1,
+         "Error: could not open file /dev/zero\n",
+         {},
+         {"assets/quad.frag"}},
+        {"dangling symlink",
+         {},
+         link_nowhere,
+         {"vertex", "assets/quad.vert", "fragment", "assets/dangling.vert"},
+         1,
+         "Error: could not open file assets/dangling.vert\n",
+         {compiled_line("assets/quad.vert")},
          {}},
     };
+    cases.insert(cases.end(), after_a_good_shader.begin(), after_a_good_shader.end());
     for (const FailureCase &c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = vt::make_temp_dir("shader-fail");
         vt::copy_assets(dir, {"quad.vert", "quad.frag"});
         for (const auto &[name, text] : c.files) vt::write_file(dir + "/assets/" + name, text);
         if (c.prepare != nullptr) c.prepare(dir);
+        if (c.bad_file != nullptr)
+            vt::make_bad_shader_file(*c.bad_file, dir + "/assets/bad.vert");
         std::vector<std::string> watched;
         for (const std::string &path : c.never_opened) watched.push_back(dir + "/" + path);
         OpenWatch watch(watched);
@@ -301,30 +308,6 @@ TEST(ShaderFailures, EachFailureEndsTheProcessWithItsLineAndStatusBeforeGoingFur
         check_objects(run, check_names(run.log), linked, link_attempted ? 1 : 0);
     }
 }
-
-// An X server of this test's own. The demo's window takes the keyboard focus when it opens,
-// and a focus change releases keys that tests running beside this one hold down in theirs.
-struct PrivateDisplay {
-    vt::Process server{{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                        "-nolisten", "tcp"}};
-    std::string name;
-    PrivateDisplay() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && server.running()) {
-            std::vector<std::string> out = vt::lines(server.out_so_far());
-            if (!out.empty() && !out[0].empty()) {
-                name = ":" + out[0];
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    ~PrivateDisplay() {
-        // Terminated, not killed, so the server removes its socket and lock file.
-        kill(server.pid(), SIGTERM);
-        server.wait(30);
-    }
-};
 
 struct DemoCase {
     const char *what;
@@ -356,8 +339,10 @@ TEST(ShaderFailures, DemoStopsAtTheFirstFailingShaderFileOfItsRenderers) {
           R"(\[Shader \d+, assets/texture\.vert\] Failed to compile: .*error.*)"},
          {"assets/texture.frag", "assets/cat.png"}},
     };
-    PrivateDisplay display;
-    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    // The demo's window takes the keyboard focus when it opens, and a focus change releases keys
+    // that tests running beside this one hold down in theirs: the demo runs on a server of its own.
+    vt::PrivateDisplay display;
+    ASSERT_TRUE(display.ready()) << "Xvfb did not start";
     for (const DemoCase &c : cases) {
         SCOPED_TRACE(c.what);
         std::string dir = vt::make_temp_dir("shader-demo");
@@ -368,7 +353,7 @@ TEST(ShaderFailures, DemoStopsAtTheFirstFailingShaderFileOfItsRenderers) {
         for (const std::string &path : c.never_opened) watched.push_back(dir + "/" + path);
         OpenWatch watch(watched);
 
-        vt::ProcessResult result = vt::run({vt::demo_path()}, {.cwd = dir, .set_env = {{"DISPLAY", display.name}}, .timeout_seconds = 60});
+        vt::ProcessResult result = vt::run({vt::demo_path()}, {.cwd = dir, .timeout_seconds = 60});
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
         EXPECT_EQ(result.err, c.err);

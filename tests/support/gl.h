@@ -5,6 +5,8 @@
 
 #include "vantrel.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -38,5 +40,27 @@ GLuint64 primitives_generated(F &&draw) {
     glDeleteQueries(1, &query);
     return count;
 }
+
+// The fixture of in-process tests that change what the whole process shares. After each test it
+// puts back the registered batches, both renderers' batches, max_textures, and the test window's
+// size, viewport and close flag, so every test of a binary sees what the test main left, in any
+// order. Batches a test created stay allocated (the library never frees one) but are flushed no
+// more. Use it as a suite's fixture (`using MySuite = vt::GlStateTest;`, then
+// TEST_F(MySuite, ...)), or derive a fixture from it that also resets its own file's globals in
+// its destructor.
+class GlStateTest : public testing::Test {
+  protected:
+    GlStateTest();
+    ~GlStateTest() override;
+
+  private:
+    uint64_t batch_count_;
+    Batch *quad_batch_;
+    Batch *texture_quad_batch_;
+    int32_t max_textures_;
+    int width_, height_;
+    GLint viewport_[4];
+    int should_close_;
+};
 
 } // namespace vt

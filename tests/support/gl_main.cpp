@@ -63,6 +63,31 @@ std::vector<uint8_t> read_pixel(int x, int y) {
     return rgba;
 }
 
+// Saved in the constructor and put back in the destructor rather than in SetUp and TearDown, so
+// a derived fixture's own SetUp and TearDown need not call these.
+GlStateTest::GlStateTest()
+    : batch_count_(batches.count), quad_batch_(quad_batch), texture_quad_batch_(texture_quad_batch),
+      max_textures_(max_textures), width_(0), height_(0), viewport_{},
+      should_close_(glfwWindowShouldClose(window)) {
+    glfwGetWindowSize(window, &width_, &height_);
+    glGetIntegerv(GL_VIEWPORT, viewport_);
+}
+
+GlStateTest::~GlStateTest() {
+    batches.count = batch_count_;
+    quad_batch = quad_batch_;
+    texture_quad_batch = texture_quad_batch_;
+    max_textures = max_textures_;
+    glfwMakeContextCurrent(window);
+    int width = 0, height = 0;
+    glfwGetWindowSize(window, &width, &height);
+    if ((width != width_ || height != height_) && !resize_test_window(width_, height_)) {
+        ADD_FAILURE() << "the test window did not return to " << width_ << "x" << height_;
+    }
+    glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
+    glfwSetWindowShouldClose(window, should_close_);
+}
+
 } // namespace vt
 
 int main(int argc, char **argv) {

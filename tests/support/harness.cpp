@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -45,6 +46,14 @@ std::string read_text(const std::string &path) {
 void write_file(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string random_bytes(size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(count, '\0');
+    for (char &c : bytes)
+        c = static_cast<char>(random() & 0xff);
+    return bytes;
 }
 
 std::string make_temp_dir(const std::string &tag) {
@@ -296,6 +305,43 @@ void close_window(unsigned long window) {
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
     XCloseDisplay(display);
+}
+
+static bool overlaps(const XWindowAttributes &a, const XWindowAttributes &b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+// There is no window manager, so top-level windows are the root's children, bottom first.
+bool raise_and_check_on_top(unsigned long window) {
+    // Another test's window may be destroyed while this one looks at it.
+    XSetErrorHandler(ignore_x_errors);
+    Display *display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    XRaiseWindow(display, window);
+    XSync(display, False);
+    XWindowAttributes mine{};
+    bool seen = XGetWindowAttributes(display, window, &mine) != 0;
+    bool covered = false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window top = DefaultRootWindow(display);
+    if (seen && XQueryTree(display, top, &root, &parent, &children, &count)) {
+        bool above = false;
+        for (unsigned i = 0; i < count; i++) {
+            XWindowAttributes other{};
+            if (children[i] == window) {
+                above = true;
+            } else if (above && XGetWindowAttributes(display, children[i], &other) &&
+                       other.map_state == IsViewable && overlaps(mine, other)) {
+                covered = true;
+            }
+        }
+        XFree(children);
+    }
+    XCloseDisplay(display);
+    return seen && !covered;
 }
 
 bool near_rgba(const uint8_t *pixel, int r, int g, int b, int tolerance) {

@@ -72,6 +72,29 @@ struct Image {
 };
 
 Image capture_window(unsigned long window); // import -window, decoded
+// Raises the window, then reports whether no viewable top-level window above it covers any of it.
+bool raise_and_check_on_top(unsigned long window);
+// What the window shows on screen. Tests running in parallel map windows over it at any time,
+// so a capture counts only when nothing covered the window before and after it, and the program
+// may need a frame or two to repaint after being raised: captures until `expected` holds or the
+// time runs out, and returns the last uncovered capture (an empty image if there was none).
+template <typename F>
+Image capture_uncovered(unsigned long window, F &&expected, double timeout_seconds = 120) {
+    double deadline = seconds_now() + timeout_seconds;
+    Image image;
+    while (seconds_now() < deadline) {
+        if (raise_and_check_on_top(window)) {
+            Image captured = capture_window(window);
+            if (raise_and_check_on_top(window) && captured.width > 0) {
+                image = captured;
+                if (expected(image))
+                    break;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return image;
+}
 Image load_png(const std::string &path);    // empty image when it cannot be decoded
 // The demo reads keys as state once per frame, so a press and release inside one frame would go
 // unseen: send_key holds the key down long enough for several software-rendered frames.
@@ -111,6 +134,7 @@ std::string make_temp_dir(const std::string &tag);
 void copy_assets(const std::string &dir, const std::vector<std::string> &names);
 void write_file(const std::string &path, const std::string &bytes);
 std::string read_text(const std::string &path);
+std::string random_bytes(size_t count, uint32_t seed); // the same bytes for the same seed
 
 // Splits output into lines, without the newlines.
 std::vector<std::string> lines(const std::string &text);

@@ -1,8 +1,9 @@
-// Images that cannot become textures, loaded by a small program as the demo would load its image:
-// each ends the process promptly with the failure line and status 255, never a crash or a hang,
-// including files the decoders left out of the build would mishandle. Also the set-up assertion.
+// Images that cannot become textures (the table of bad_images.h), loaded by a small program as the
+// demo would load its image: each ends the process promptly with the failure line and status 255,
+// never a crash or a hang, including files the decoders left out of the build would mishandle.
+// Also the set-up assertion.
+#include "bad_images.h"
 #include "harness.h"
-#include "image_files.h"
 
 #include <gtest/gtest.h>
 
@@ -14,60 +15,6 @@
 namespace {
 
 const std::string probe = TEXTURE_PROBE_PATH;
-const std::string fixtures = TEXTURE_FIXTURES_DIR;
-
-// A valid 2x2 RGBA PNG, the base the broken cases start from.
-std::string good_png() {
-    return vt::png_file(2, 2, vt::png_rgba, std::vector<uint8_t>(16, 128));
-}
-
-std::string png_with_ihdr(uint32_t width, uint32_t height) {
-    std::string raw(1 + 4 * 2, '\0');
-    return vt::png_signature + vt::png_ihdr(width, height, vt::png_rgba) +
-           vt::png_chunk("IDAT", vt::zlib_stored(raw)) + vt::png_chunk("IEND", "");
-}
-
-std::string png_with_idat(const std::string &zlib) {
-    return vt::png_signature + vt::png_ihdr(2, 2, vt::png_rgba) + vt::png_chunk("IDAT", zlib) +
-           vt::png_chunk("IEND", "");
-}
-
-struct BadImage {
-    const char *name;
-    std::string bytes;   // written to a fresh path, unless a fixture is named
-    std::string fixture; // a file under tests/textures/fixtures instead
-    std::string reason;  // the text after "Failed to load image data: "
-};
-
-void PrintTo(const BadImage &image, std::ostream *out) { *out << image.name; }
-
-std::vector<BadImage> bad_images() {
-    std::string png = good_png();
-    const std::string unknown = "Image not of any known type, or corrupt";
-    return {
-        {"Empty", "", "", unknown},
-        {"NotAnImage", "This is a text file, not an image.\n", "", unknown},
-        // Cut inside the header: the decoder reads the missing bit depth as 0.
-        {"TruncatedInHeader", png.substr(0, 20), "", "PNG not supported: 1/2/4/8/16-bit only"},
-        {"TruncatedInPixelData", png.substr(0, png.size() - 20), "", "Corrupt PNG"},
-        // A stored deflate block whose length check fails.
-        {"CorruptCompressedStream", png_with_idat(std::string("\x78\x01\x01\x05\x00\x00\x00", 7)), "",
-         "Corrupt PNG"},
-        // A deflate block of the reserved type 3: stb fails without setting a reason.
-        {"ReservedDeflateBlockType", png_with_idat("\x78\x01\x07\x00\x00\x00"), "",
-         "Unknown image decoding error"},
-        {"AbsurdDimensions", png_with_ihdr(0x40000000, 0x40000000), "", "Very large image (corrupt?)"},
-        {"HugeDimensionsWithoutPixels", png_with_ihdr(1u << 24, 1u << 24), "", "Image too large to decode"},
-        {"ZeroWidth", png_with_ihdr(0, 2), "", "Corrupt PNG"},
-        // A GIF with a screen but no frame: stb fails with an empty reason.
-        {"GifWithoutFrames", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), "",
-         "Unknown image decoding error"},
-        // Formats whose decoders are left out of the build (see tests/textures/fixtures).
-        {"Pgm16BitNamedPng", "", "pgm16.png", unknown},
-        {"TruncatedRunLengthHdr", "", "hdr_truncated.hdr", unknown},
-        {"JpegHuffmanTableOverflow", "", "jpeg_huffman.jpg", unknown},
-    };
-}
 
 // The texture name from "[Texture N, PATH] Failed to load image data: REASON", or -1.
 long failure_line_texture(const std::string &line, const std::string &path, const std::string &reason) {
@@ -98,24 +45,21 @@ void expect_load_failure(const vt::ProcessResult &result, const std::string &pat
     EXPECT_EQ(result.out.find("[probe] loaded"), std::string::npos);
 }
 
-class TextureFailure : public testing::TestWithParam<BadImage> {};
+class TextureFailure : public testing::TestWithParam<vt::BadImage> {};
 
 // Faults: a decoder crashing, overflowing or looping on a hostile file; a failure reported as a
 // success; a failure line without its reason; a status other than 255.
 TEST_P(TextureFailure, EndsWithTheFailureLineAndStatus255) {
-    const BadImage &image = GetParam();
-    std::string path;
-    if (!image.fixture.empty()) {
-        path = fixtures + "/" + image.fixture;
-    } else {
-        path = vt::make_temp_dir("texture-failure") + "/" + image.name + ".png";
-        vt::write_file(path, image.bytes);
-    }
+    const vt::BadImage &image = GetParam();
+    std::string path = vt::make_temp_dir("texture-failure") + "/" + image.name + ".png";
+    vt::write_file(path, image.bytes);
     expect_load_failure(run_probe({"load", path}), path, image.reason);
 }
 
-INSTANTIATE_TEST_SUITE_P(Images, TextureFailure, testing::ValuesIn(bad_images()),
-                         [](const testing::TestParamInfo<BadImage> &param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Images, TextureFailure, testing::ValuesIn(vt::bad_images()),
+                         [](const testing::TestParamInfo<vt::BadImage> &param) {
+                             return param.param.name;
+                         });
 
 // Fault: a missing file reported with anything but the open failure.
 TEST(TextureFailurePaths, MissingFileIsUnableToOpen) {
@@ -132,7 +76,7 @@ TEST(TextureFailurePaths, DirectoryIsNotAnImage) {
 // Fault: a failure that sets no reason printing the reason an earlier, unrelated decode left.
 TEST(TextureFailurePaths, StaleReasonFromAnEarlierDecodeIsNotReported) {
     std::string path = vt::make_temp_dir("texture-failure") + "/reserved-block.png";
-    vt::write_file(path, png_with_idat("\x78\x01\x07\x00\x00\x00"));
+    vt::write_file(path, vt::png_with_idat(2, 2, std::string("\x78\x01\x07\x00\x00\x00", 6)));
     vt::ProcessResult result = run_probe({"stale-reason", path});
     EXPECT_NE(result.out.find("[probe] left behind: Unable to open file\n"), std::string::npos) << result.out;
     expect_load_failure(result, path, "Unknown image decoding error");

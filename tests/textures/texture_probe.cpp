@@ -15,6 +15,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "usage: texture_probe load|stale-reason PATH | draw-before-setup\n");
         return 2;
     }
+    // Started by hand so the window can be made without taking the keyboard focus: a focus
+    // change releases the keys that tests running beside this one hold down in their windows.
+    init_gl(4, 6);
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     create_window(320, 240, "texture-probe");
     if (strcmp(argv[1], "draw-before-setup") == 0) {
         draw_texture(1, Vector2{50.0f, 50.0f}, Vector2{100.0f, 100.0f}, Vector4{1, 1, 1, 1});

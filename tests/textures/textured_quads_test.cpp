@@ -10,17 +10,22 @@
 #include <algorithm>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
-class TexturedQuads : public testing::Test {
+// Tests here change max_textures and the renderers' batches; vt::GlStateTest puts them back.
+class TexturedQuads : public vt::GlStateTest {
   protected:
-    void SetUp() override {
+    // Once per process: the batches set up here are part of what each test starts from.
+    static void SetUpTestSuite() {
         if (texture_quad_batch == nullptr) {
             setup_quads();
             setup_textures();
         }
+    }
+    void SetUp() override {
         flush_batches(); // every test starts on an empty batch at unit 0
         vt::upload_test_camera();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -95,13 +100,30 @@ TEST_F(TexturedQuads, SameTextureTwiceTakesUnitsZeroAndOne) {
     EXPECT_EQ(next_texture_slot(), 2.0f);
 }
 
-// Fault: a clamp that is missing, or applied to drivers reporting 32 or fewer units.
+// What the driver reports as GL_MAX_TEXTURE_IMAGE_UNITS while reporting_units stands in for
+// glad's glGetIntegerv; every other query goes to the driver.
+GLint reported_units = 0;
+PFNGLGETINTEGERVPROC driver_get_integerv = nullptr;
+void GLAD_API_PTR reporting_units(GLenum name, GLint *data) {
+    if (name == GL_MAX_TEXTURE_IMAGE_UNITS) {
+        *data = reported_units;
+        return;
+    }
+    driver_get_integerv(name, data);
+}
+
+// Fault: a clamp that is missing, has another threshold, or touches a count of 32 or fewer.
+// llvmpipe reports exactly 32 units, so the driver's report is the test's input here.
 TEST_F(TexturedQuads, MaxTexturesIsTheDriversUnitCountAtMost32) {
-    GLint reported = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &reported);
-    RecordProperty("GL_MAX_TEXTURE_IMAGE_UNITS", reported);
-    ASSERT_GT(reported, 0);
-    EXPECT_EQ(max_textures, std::min(reported, 32));
+    const std::pair<GLint, int32_t> cases[] = {{16, 16}, {33, 32}, {192, 32}};
+    for (auto [reported, expected] : cases) {
+        reported_units = reported;
+        driver_get_integerv = glad_glGetIntegerv;
+        glad_glGetIntegerv = reporting_units;
+        setup_textures();
+        glad_glGetIntegerv = driver_get_integerv;
+        EXPECT_EQ(max_textures, expected) << "driver reporting " << reported << " units";
+    }
 }
 
 class TextureUnitLimit : public TexturedQuads, public testing::WithParamInterface<int32_t> {};

@@ -4,77 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
-
-// Last: Xlib's macros (None, Bool) would break the headers above.
-#include <X11/Xlib.h>
 
 namespace {
 
 const std::vector<std::string> mesa_overrides = {"MESA_GL_VERSION_OVERRIDE",
                                                  "MESA_GLSL_VERSION_OVERRIDE"};
-
-// Another test's window may be destroyed while this one looks at it.
-int ignore_x_errors(Display *, XErrorEvent *) { return 0; }
-
-bool overlaps(const XWindowAttributes &a, const XWindowAttributes &b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
-           b.y < a.y + a.height;
-}
-
-// Raises the window, then reports whether no viewable top-level window above it covers any of
-// it. There is no window manager, so top-level windows are the root's children, bottom first.
-bool raise_and_check_on_top(unsigned long window) {
-    XSetErrorHandler(ignore_x_errors);
-    Display *display = XOpenDisplay(nullptr);
-    if (display == nullptr) return false;
-    XRaiseWindow(display, window);
-    XSync(display, False);
-    XWindowAttributes mine{};
-    bool seen = XGetWindowAttributes(display, window, &mine) != 0;
-    bool covered = false;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window top = DefaultRootWindow(display);
-    if (seen && XQueryTree(display, top, &root, &parent, &children, &count)) {
-        bool above = false;
-        for (unsigned i = 0; i < count; i++) {
-            XWindowAttributes other{};
-            if (children[i] == window) {
-                above = true;
-            } else if (above && XGetWindowAttributes(display, children[i], &other) &&
-                       other.map_state == IsViewable && overlaps(mine, other)) {
-                covered = true;
-            }
-        }
-        XFree(children);
-    }
-    XCloseDisplay(display);
-    return seen && !covered;
-}
-
-// What the window shows on screen. Tests running in parallel map windows over it at any time,
-// so a capture counts only when nothing covered the window before and after it, and the demo
-// may need a frame or two to repaint after being raised: capture until `expected` holds.
-template <typename F>
-vt::Image capture_uncovered(unsigned long window, F &&expected, double timeout_seconds = 120) {
-    double deadline = vt::seconds_now() + timeout_seconds;
-    vt::Image image;
-    while (vt::seconds_now() < deadline) {
-        if (raise_and_check_on_top(window)) {
-            vt::Image captured = vt::capture_window(window);
-            if (raise_and_check_on_top(window) && captured.width > 0) {
-                image = captured;
-                if (expected(image)) break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return image;
-}
 
 // Escape is read as key state: hold it until the demo has ended.
 vt::ProcessResult press_escape_until_exit(vt::Process &demo, unsigned long window) {
@@ -130,7 +66,7 @@ TEST(FrameLoop, WindowIsTitledVantrelAt800x600AndClearedToDarkTeal) {
         }
         return true;
     };
-    vt::Image image = capture_uncovered(window, all_teal);
+    vt::Image image = vt::capture_uncovered(window, all_teal);
     ASSERT_EQ(image.width, 800);
     ASSERT_EQ(image.height, 600);
     for (auto [x, y] : points) {

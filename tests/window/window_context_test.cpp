@@ -132,19 +132,22 @@ bool polled_key(GLFWwindow *window, int key) {
     return glfwGetKey(window, key) == GLFW_PRESS;
 }
 
-// Kept first: later tests resize the window, and a run of the whole binary in one process
-// would otherwise see their size.
-TEST(WindowContext, InitialViewportIsTheRequestedSizeAndTheResizeCallbackIsInstalled) {
+// Each test gets the test window as the test main left it: one test leaves the viewport at 0x0,
+// another the close flag set.
+using WindowContext = vt::GlStateTest;
+using DemoInput = vt::GlStateTest;
+
+TEST_F(WindowContext, InitialViewportIsTheRequestedSizeAndTheResizeCallbackIsInstalled) {
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 800, 600}));
     EXPECT_EQ(installed_callback(vt::test_window()), &framebuffer_size_callback);
     EXPECT_TRUE(gl_initialized);
 }
 
-TEST(WindowContext, BlendingIsOnWithSourceAlphaAndNothingElseIsEnabled) {
+TEST_F(WindowContext, BlendingIsOnWithSourceAlphaAndNothingElseIsEnabled) {
     expect_render_state();
 }
 
-TEST(WindowContext, ViewportFollowsEveryFramebufferResize) {
+TEST_F(WindowContext, ViewportFollowsEveryFramebufferResize) {
     GLFWwindow *window = vt::test_window();
     const std::pair<int, int> sizes[] = {{640, 360}, {1024, 700}, {333, 217}, {800, 600}};
     for (auto [width, height] : sizes) {
@@ -161,13 +164,13 @@ TEST(WindowContext, ViewportFollowsEveryFramebufferResize) {
 }
 
 // A minimised window reports a 0x0 framebuffer; the callback must pass it on, not guard it.
-TEST(WindowContext, ZeroSizedFramebufferGivesAZeroViewportWithoutError) {
+TEST_F(WindowContext, ZeroSizedFramebufferGivesAZeroViewportWithoutError) {
     framebuffer_size_callback(vt::test_window(), 0, 0);
     EXPECT_EQ(viewport(), (std::array<GLint, 4>{0, 0, 0, 0}));
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(WindowContext, SecondWindowSkipsStartUpButGetsItsOwnContextViewportAndBlending) {
+TEST_F(WindowContext, SecondWindowSkipsStartUpButGetsItsOwnContextViewportAndBlending) {
     GLFWwindow *second = nullptr;
     std::string out = captured_stdout([&] { second = create_window(320, 240, "vantrel-second"); });
     EXPECT_EQ(out, "[GLFW] Window created successfully\n[GLAD] Initialized successfully\n");
@@ -185,7 +188,7 @@ TEST(WindowContext, SecondWindowSkipsStartUpButGetsItsOwnContextViewportAndBlend
 
 // Escape is read as key state each frame; a process_input that copied the key state into the
 // close flag would cancel the close once Escape is let go.
-TEST(DemoInput, EscapeSetsTheCloseFlagAndReleasingItDoesNotClearIt) {
+TEST_F(DemoInput, EscapeSetsTheCloseFlagAndReleasingItDoesNotClearIt) {
     GLFWwindow *window = vt::test_window();
     unsigned long x_window = glfwGetX11Window(window);
     ASSERT_FALSE(glfwWindowShouldClose(window));
