@@ -57,7 +57,7 @@ std::vector<HostileCase> image_cases() {
         {"GifTruncatedScreen", "cat.png", Kind::bytes, std::string("GIF89a\x20\x00\x20", 9), "Corrupt GIF"},
         // Found by the fuzzer: the decoder returns an image 0 pixels wide.
         {"GifZeroWidth", "cat.png", Kind::bytes, seed_file("gif-zero-width.gif"), "Image has zero width or height"},
-        {"GifAbsurdDimensions", "cat.png", Kind::bytes, gif_absurd(), "GIF image is too large"},
+        {"GifAbsurdDimensions", "cat.png", Kind::bytes, gif_absurd(), "Image is 65535x65535, larger than this driver's limit of 16384"},
         // The JPEG decoder is left out (it overruns its Huffman tables on a hostile file): every
         // JPEG is an unknown type, the one the fuzzer found among them.
         {"JpegMarkerOnly", "cat.png", Kind::bytes, std::string("\xff\xd8", 2), "Image not of any known type, or corrupt"},
@@ -66,9 +66,9 @@ std::vector<HostileCase> image_cases() {
         {"JpegHuffmanTableOverflow", "cat.png", Kind::bytes, seed_file("jpeg-huffman-overflow.jpg"), "Image not of any known type, or corrupt"},
         {"BmpHeaderOnly", "cat.png", Kind::bytes, "BM", "Image not of any known type, or corrupt"},
         {"BmpTruncatedInfo", "cat.png", Kind::bytes, bmp_header(32, 32, 24).substr(0, 30), "Corrupt BMP"},
-        {"BmpAbsurdDimensions", "cat.png", Kind::bytes, bmp_header(0x7fffffff, 0x7fffffff, 32), "Very large image (corrupt?)"},
+        {"BmpAbsurdDimensions", "cat.png", Kind::bytes, bmp_header(0x7fffffff, 0x7fffffff, 32), "Image is 2147483647x2147483647, larger than this driver's limit of 16384"},
         {"PsdSignatureOnly", "cat.png", Kind::bytes, "8BPS", "Unsupported version of PSD image"},
-        {"PsdAbsurdDimensions", "cat.png", Kind::bytes, psd_header(0x3fffffff, 0x3fffffff), "Very large image (corrupt?)"},
+        {"PsdAbsurdDimensions", "cat.png", Kind::bytes, psd_header(0x3fffffff, 0x3fffffff), "Image is 1073741823x1073741823, larger than this driver's limit of 16384"},
         {"HdrHeader", "cat.png", Kind::bytes, "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n", "Image not of any known type, or corrupt"},
         {"PnmHeader", "cat.png", Kind::bytes, "P6\n8 8\n255\n", "Image not of any known type, or corrupt"},
         {"Pgm16BitHeader", "cat.png", Kind::bytes, "P5\n2 2\n65535\n", "Image not of any known type, or corrupt"},
