@@ -114,4 +114,30 @@ std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b) {
     return out;
 }
 
+static std::string padded(std::string header, size_t bytes) {
+    header.resize(std::max(header.size(), bytes), '\0');
+    return header;
+}
+
+std::string tga_header(uint16_t width, uint16_t height, size_t bytes) {
+    return padded(tga_file(width, height, {}), bytes);
+}
+
+std::string bmp_header(uint16_t width, uint16_t height, size_t bytes) {
+    // File header, then the 12-byte core header: sizes, one plane, 24 bits a pixel.
+    std::string core = le32(12) + le16(width) + le16(height) + le16(1) + le16(24);
+    return padded("BM" + le32(static_cast<uint32_t>(bytes)) + le32(0) + le32(26) + core, bytes);
+}
+
+std::string psd_header(uint32_t width, uint32_t height, size_t bytes) {
+    // Version 1, three channels, 8 bits, RGB; the zeros after it are empty sections and raw data.
+    return padded("8BPS" + std::string{0, 1} + std::string(6, '\0') + std::string{0, 3} +
+                      be32(height) + be32(width) + std::string{0, 8, 0, 3},
+                  bytes);
+}
+
+std::string gif_header(uint16_t width, uint16_t height, size_t bytes) {
+    return padded("GIF89a" + le16(width) + le16(height) + std::string(3, '\0'), bytes);
+}
+
 } // namespace vt
