@@ -23,7 +23,7 @@ bool read_image_header(FILE *file, ImageHeader *header);
 bool read_image_header_from_memory(const uint8_t *bytes, int size, ImageHeader *header);
 
 // Every buffer the decoder asks for until the next call is refused when it is larger than what
-// an image of `pixels` pixels needs at most (never less than for 1024x1024); stb then fails
+// an image of `pixels` pixels needs at most, plus what a 1024x1024 one needs; stb then fails
 // with "Out of memory", and image_buffer_refused says why. UINT64_MAX lifts the bound.
 void limit_image_buffers(uint64_t pixels);
 bool image_buffer_refused(); // since the last limit_image_buffers

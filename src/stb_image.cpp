@@ -58,22 +58,20 @@ void reset_image_failure_reason() {
 }
 
 // The most any decode needs per pixel is a 16-bit RGBA PNG: 8 bytes a pixel of inflated data,
-// and twice that when an interlaced stream outgrows stb's first guess and the buffer doubles.
-// Below 1024x1024 the bound is that of 1024x1024, which also covers the decoders' own tables.
+// and twice that (plus two filter bytes a row) when an interlaced stream outgrows stb's first
+// guess, which is the size without interlacing, and the buffer doubles. What a 1024x1024 image
+// may take comes on top, for the rows' bytes and the decoders' own tables.
 constexpr uint64_t buffer_bytes_per_pixel = 16;
 constexpr uint64_t pixels_always_allowed = uint64_t{1} << 20;
 
 void limit_image_buffers(uint64_t pixels) {
     buffer_refused = false;
-    if (pixels == UINT64_MAX) {
+    uint64_t headroom = pixels_always_allowed * buffer_bytes_per_pixel;
+    if (pixels > (UINT64_MAX - headroom) / buffer_bytes_per_pixel) {
         buffer_limit = UINT64_MAX;
         return;
     }
-    if (pixels < pixels_always_allowed) {
-        pixels = pixels_always_allowed;
-    }
-    buffer_limit =
-        pixels > UINT64_MAX / buffer_bytes_per_pixel ? UINT64_MAX : pixels * buffer_bytes_per_pixel;
+    buffer_limit = pixels * buffer_bytes_per_pixel + headroom;
 }
 
 bool image_buffer_refused() {

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,13 +26,14 @@ constexpr int driver_limit = 16384;
 // header cases' declared images takes a gigabyte or more, the inflating stream 512 MB.
 constexpr long peak_kilobytes_allowed = 400 * 1024;
 
-enum class Kind { bytes, fifo, directory, symlink_to_dev_zero };
+// How the case's file is made; the costlier images only when their case runs.
+enum class Kind { bytes, fifo, directory, symlink_to_dev_zero, inflating_png, deep_interlaced_png };
 
 struct ImageCase {
     const char *name;
     Kind kind;
     std::string bytes;    // for Kind::bytes
-    int status;           // 255, or 0 for the image that loads (the demo then runs until closed)
+    int status;           // 255, or 0 for an image that loads (the demo then runs until closed)
     std::string last;     // the end of the last line, after "[Texture N, assets/cat.png] "
     bool measure = false; // peak resident memory, for files that declare far more than they hold
 };
@@ -103,11 +105,14 @@ std::vector<ImageCase> image_cases() {
         {"BmpHeaderAtTheLimit", Kind::bytes, vt::bmp_header(at, at, 34), 255, claims(at, 34), true},
         {"PsdHeaderAtTheLimit", Kind::bytes, vt::psd_header(at, at, 34), 255, claims(at, 34), true},
         {"GifScreenAtTheLimit", Kind::bytes, vt::gif_header(at, at, 34), 255, claims(at, 34), true},
-        {"PngInflatingPastItsSize", Kind::bytes, png_inflating_to(size_t{512} << 20), 255,
+        {"PngInflatingPastItsSize", Kind::inflating_png, "", 255,
          "Failed to load image data: Image data needs more memory than its declared size allows",
          true},
         {"PngAtTheLimit", Kind::bytes, solid_png(at, 1), 0,
          "Loaded successfully (" + std::to_string(at) + "x1, 3 channels)"},
+        // The largest buffer per pixel a real file needs: the bound on buffers must let it by.
+        {"Png16BitInterlacedOverAMegapixel", Kind::deep_interlaced_png, "", 0,
+         "Loaded successfully (1100x1000, 4 channels)"},
     };
 }
 
@@ -121,6 +126,15 @@ std::string prepare(const ImageCase &c) {
     case Kind::fifo: EXPECT_EQ(mkfifo(path.c_str(), 0644), 0); break;
     case Kind::directory: EXPECT_EQ(mkdir(path.c_str(), 0755), 0); break;
     case Kind::symlink_to_dev_zero: EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+    case Kind::inflating_png: vt::write_file(path, png_inflating_to(size_t{512} << 20)); break;
+    case Kind::deep_interlaced_png: {
+        char fill[32];
+        snprintf(fill, sizeof fill, "xc:rgb(%d,%d,%d)", colour[0], colour[1], colour[2]);
+        vt::ProcessResult made = vt::run({"/usr/bin/convert", "-size", "1100x1000", fill, "-depth",
+                                          "16", "-interlace", "PNG", "PNG64:" + path});
+        EXPECT_EQ(made.exit_status, 0) << made.err;
+        break;
+    }
     }
     return dir;
 }
@@ -140,7 +154,7 @@ vt::ProcessResult run_demo(const std::string &dir, bool measure, long *peak_kilo
     return result;
 }
 
-// The image at the limit: the demo's first frames show it (its one colour in the quad), then a
+// An image that loads: the demo's first frames show it (its one colour in the quad), then a
 // close ends the demo with 0.
 vt::ProcessResult run_demo_until_drawn(const std::string &dir, bool *drawn) {
     vt::Process demo({vt::demo_path()}, {.cwd = dir});
@@ -161,7 +175,8 @@ class ImageLimits : public testing::TestWithParam<ImageCase> {};
 
 // Faults: opening a FIFO that blocks forever, decoding a directory or a device, reporting an image
 // the driver cannot store as loaded, decoding a lying header into the gigabytes it declares, an
-// inflating stream outgrowing its image without bound, and refusing the image at the limit.
+// inflating stream outgrowing its image without bound, and refusing the image at the limit or
+// the real image that needs the most memory per pixel.
 TEST_P(ImageLimits, EndsWithItsLineAndStatus) {
     const ImageCase &c = GetParam();
     std::string dir = prepare(c);
