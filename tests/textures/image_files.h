@@ -31,4 +31,9 @@ std::string bmp_header(uint16_t width, uint16_t height, size_t bytes); // core h
 std::string psd_header(uint32_t width, uint32_t height, size_t bytes); // 8-bit RGB, raw
 std::string gif_header(uint16_t width, uint16_t height, size_t bytes); // a screen, no frame
 
+// The densest files of two run-length formats, one colour throughout: what a real file of that
+// format can pack into the fewest bytes.
+std::string tga_rle_file(uint16_t width, uint16_t height, const uint8_t rgb[3]); // 8-bit indices
+std::string psd_rle_file(uint32_t width, uint32_t height, uint8_t red);          // one channel
+
 } // namespace vt

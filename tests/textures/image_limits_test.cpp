@@ -2,7 +2,8 @@
 // files, images larger than the driver stores, headers that declare more than their file carries
 // and a stream that inflates past its declared size. Each ends promptly with its line and
 // status, the header cases without the decoder filling the image they declare; the image at the
-// driver's limit still loads and draws. Also: an upload the driver refuses is not a success.
+// driver's limit and real files at the edge of the other bounds still load and draw. Also: an
+// upload the driver refuses is not a success.
 #include "harness.h"
 #include "image_files.h"
 
@@ -36,6 +37,7 @@ struct ImageCase {
     int status;           // 255, or 0 for an image that loads (the demo then runs until closed)
     std::string last;     // the end of the last line, after "[Texture N, assets/cat.png] "
     bool measure = false; // peak resident memory, for files that declare far more than they hold
+    const uint8_t *shows = nullptr; // for an image that loads: the colour the quad shows
 };
 
 void PrintTo(const ImageCase &c, std::ostream *out) {
@@ -43,6 +45,7 @@ void PrintTo(const ImageCase &c, std::ostream *out) {
 }
 
 const uint8_t colour[3] = {200, 40, 90};
+const uint8_t red_only[3] = {200, 0, 0}; // a PSD with only its red channel
 
 std::string solid_png(int width, int height) {
     std::vector<uint8_t> pixels;
@@ -89,6 +92,8 @@ std::string claims(int side, int bytes) {
 std::vector<ImageCase> image_cases() {
     const std::string not_regular = "Failed to load image data: Not a regular file";
     const int over = driver_limit + 1, at = driver_limit;
+    const std::string tga_loads = "Loaded successfully (2048x1024, 3 channels)";
+    const std::string psd_loads = "Loaded successfully (2048x1024, 4 channels)";
     return {
         {"Fifo", Kind::fifo, "", 255, not_regular},
         {"Directory", Kind::directory, "", 255, not_regular},
@@ -109,10 +114,16 @@ std::vector<ImageCase> image_cases() {
          "Failed to load image data: Image data needs more memory than its declared size allows",
          true},
         {"PngAtTheLimit", Kind::bytes, solid_png(at, 1), 0,
-         "Loaded successfully (" + std::to_string(at) + "x1, 3 channels)"},
+         "Loaded successfully (" + std::to_string(at) + "x1, 3 channels)", false, colour},
+        // Real files at the edge of the bounds. The densest TGA and PSD of two megapixels, just
+        // under 64 pixels a byte: what a header may claim must include them.
+        {"TgaDensestRunLength", Kind::bytes, vt::tga_rle_file(2048, 1024, colour), 0, tga_loads,
+         false, colour},
+        {"PsdDensestRunLength", Kind::bytes, vt::psd_rle_file(2048, 1024, red_only[0]), 0,
+         psd_loads, false, red_only},
         // The largest buffer per pixel a real file needs: the bound on buffers must let it by.
         {"Png16BitInterlacedOverAMegapixel", Kind::deep_interlaced_png, "", 0,
-         "Loaded successfully (1100x1000, 4 channels)"},
+         "Loaded successfully (1100x1000, 4 channels)", false, colour},
     };
 }
 
@@ -156,7 +167,8 @@ vt::ProcessResult run_demo(const std::string &dir, bool measure, long *peak_kilo
 
 // An image that loads: the demo's first frames show it (its one colour in the quad), then a
 // close ends the demo with 0.
-vt::ProcessResult run_demo_until_drawn(const std::string &dir, bool *drawn) {
+vt::ProcessResult run_demo_until_drawn(const std::string &dir, const uint8_t shows[3],
+                                       bool *drawn) {
     vt::Process demo({vt::demo_path()}, {.cwd = dir});
     unsigned long window = vt::find_window(demo, "vantrel");
     if (window != 0 && demo.wait_for_output("[Texture")) {
@@ -164,7 +176,7 @@ vt::ProcessResult run_demo_until_drawn(const std::string &dir, bool *drawn) {
         while (!*drawn && demo.running() && vt::seconds_now() < deadline) {
             vt::Image image = vt::capture_window(window);
             *drawn = image.width > 50 && image.height > 50 &&
-                     vt::near_rgba(image.pixel(50, 50), colour[0], colour[1], colour[2]);
+                     vt::near_rgba(image.pixel(50, 50), shows[0], shows[1], shows[2]);
         }
         vt::close_window(window);
     }
@@ -182,7 +194,7 @@ TEST_P(ImageLimits, EndsWithItsLineAndStatus) {
     std::string dir = prepare(c);
     long peak_kilobytes = -1;
     bool drawn = false;
-    vt::ProcessResult result = c.status == 0 ? run_demo_until_drawn(dir, &drawn)
+    vt::ProcessResult result = c.status == 0 ? run_demo_until_drawn(dir, c.shows, &drawn)
                                              : run_demo(dir, c.measure, &peak_kilobytes);
     ASSERT_FALSE(result.timed_out) << result.out;
     EXPECT_EQ(result.signal, 0) << result.err;
