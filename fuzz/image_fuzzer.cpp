@@ -1,6 +1,9 @@
 // libFuzzer target for the image path: bytes decoded the way load_texture decodes a file (the
-// project's own stb_image unit, with its decoder choices, compiled in), and every byte of a
-// decoded image read back, as the texture upload would read it.
+// project's own stb_image unit, with its decoder choices and its bound on buffers, compiled in,
+// and the same header checks first), and every byte of a decoded image read back, as the
+// texture upload would read it.
+#include "image_decoder.h"
+
 #include <stb/stb_image.h>
 
 #include <climits>
@@ -8,20 +11,31 @@
 #include <cstdint>
 #include <cstdlib>
 
-void reset_image_failure_reason(); // src/stb_image.cpp
+// llvmpipe's GL_MAX_TEXTURE_SIZE, which load_texture asks the driver for.
+constexpr uint32_t driver_limit = 16384;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > INT_MAX) return 0;
-    int width = 0, height = 0, channels = 0;
-    // Headers that claim tens of millions of pixels only make the decoder allocate and clear
-    // gigabytes before it finds the data missing; left out, the run tries thousands more inputs.
-    if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels) &&
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > (uint64_t{1} << 22)) {
-        return 0;
+    ImageHeader header;
+    if (read_image_header_from_memory(data, static_cast<int>(size), &header)) {
+        uint64_t declared = uint64_t{header.width} * header.height;
+        if (header.width > driver_limit || header.height > driver_limit ||
+            declared > header.most_pixels_carried) {
+            return 0; // load_texture refuses these before decoding
+        }
+        // Headers that may claim millions of pixels make the decoder allocate and clear what
+        // they claim before it finds the data missing; left out, the run tries thousands more.
+        if (declared > (uint64_t{1} << 22))
+            return 0;
+        limit_image_buffers(declared);
+    } else {
+        limit_image_buffers(0);
     }
+    int width = 0, height = 0, channels = 0;
     reset_image_failure_reason();
     stbi_uc *pixels = stbi_load_from_memory(data, static_cast<int>(size), &width, &height,
                                             &channels, 4);
+    limit_image_buffers(UINT64_MAX);
     if (pixels == nullptr) {
         return 0;
     }

@@ -1,6 +1,7 @@
 // Shader programs and file reading: whole files into a GrowList, one shader object per file, and
 // programs linked from any number of shaders. Every step logs; every failure ends the process.
 // Leaves to the renderers: which files, and what the programs are used for.
+#include "regular_file.h"
 #include "vantrel.h"
 
 #include <cstdarg>
@@ -16,14 +17,21 @@
 }
 
 // Only regular files are read. A FIFO would block the open (hence O_NONBLOCK), a directory opens
-// fine on Linux yet has no bytes to give, and a device such as /dev/zero never ends.
-static FILE *open_regular_file(const char *path) {
+// fine on Linux yet has no bytes to give, and a device such as /dev/zero never ends. The type is
+// taken from the open descriptor, so a path swapped after the check cannot slip past it.
+FILE *open_regular_file(const char *path, bool *not_regular) {
+    if (not_regular != nullptr) {
+        *not_regular = false;
+    }
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return nullptr;
     }
     struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (not_regular != nullptr) {
+            *not_regular = true;
+        }
         close(fd);
         return nullptr;
     }
@@ -39,7 +47,8 @@ static FILE *open_regular_file(const char *path) {
 }
 
 void read_file(const char *path, GrowList<uint8_t> *bytes) {
-    FILE *file = open_regular_file(path);
+    // Whatever the reason, a file that is not read says it could not be opened.
+    FILE *file = open_regular_file(path, nullptr);
     if (file == nullptr) {
         fail_open(path);
     }

@@ -172,7 +172,8 @@ std::vector<BadImage> bad_images() {
          "Unknown image decoding error"},
         // Found by the fuzzer: the decoder returns an image 0 pixels wide.
         {"GifZeroWidth", seed_file("gif-zero-width.gif"), "Image has zero width or height"},
-        {"GifAbsurdDimensions", gif_absurd(), "GIF image is too large"},
+        {"GifAbsurdDimensions", gif_absurd(),
+         "Image is 65535x65535, larger than this driver's limit of 16384"},
         // The JPEG, PNM and HDR decoders are left out of the build (each mishandles a hostile
         // file), so every such file is an unknown type, the files that show their faults included.
         {"JpegMarkerOnly", std::string("\xff\xd8", 2), unknown},
@@ -184,9 +185,10 @@ std::vector<BadImage> bad_images() {
         {"BmpHeaderOnly", "BM", unknown},
         {"BmpTruncatedInfo", bmp_header(32, 32, 24).substr(0, 30), "Corrupt BMP"},
         {"BmpAbsurdDimensions", bmp_header(0x7fffffff, 0x7fffffff, 32),
-         "Very large image (corrupt?)"},
+         "Image is 2147483647x2147483647, larger than this driver's limit of 16384"},
         {"PsdSignatureOnly", "8BPS", "Unsupported version of PSD image"},
-        {"PsdAbsurdDimensions", psd_header(0x3fffffff, 0x3fffffff), "Very large image (corrupt?)"},
+        {"PsdAbsurdDimensions", psd_header(0x3fffffff, 0x3fffffff),
+         "Image is 1073741823x1073741823, larger than this driver's limit of 16384"},
         {"HdrHeader", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n", unknown},
         {"HdrTruncatedRunLength", fixture_file("hdr_truncated.hdr"), unknown},
         {"PnmHeader", "P6\n8 8\n255\n", unknown},

@@ -114,4 +114,67 @@ std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b) {
     return out;
 }
 
+static std::string padded(std::string header, size_t bytes) {
+    header.resize(std::max(header.size(), bytes), '\0');
+    return header;
+}
+
+std::string tga_header(uint16_t width, uint16_t height, size_t bytes) {
+    return padded(tga_file(width, height, {}), bytes);
+}
+
+std::string bmp_header(uint16_t width, uint16_t height, size_t bytes) {
+    // File header, then the 12-byte core header: sizes, one plane, 24 bits a pixel.
+    std::string core = le32(12) + le16(width) + le16(height) + le16(1) + le16(24);
+    return padded("BM" + le32(static_cast<uint32_t>(bytes)) + le32(0) + le32(26) + core, bytes);
+}
+
+std::string psd_header(uint32_t width, uint32_t height, size_t bytes) {
+    // Version 1, three channels, 8 bits, RGB; the zeros after it are empty sections and raw data.
+    return padded("8BPS" + std::string{0, 1} + std::string(6, '\0') + std::string{0, 3} +
+                      be32(height) + be32(width) + std::string{0, 8, 0, 3},
+                  bytes);
+}
+
+std::string gif_header(uint16_t width, uint16_t height, size_t bytes) {
+    return padded("GIF89a" + le16(width) + le16(height) + std::string(3, '\0'), bytes);
+}
+
+std::string tga_rle_file(uint16_t width, uint16_t height, const uint8_t rgb[3]) {
+    // Colour-mapped and run-length (type 9): a palette of one 24-bit entry, 8-bit indices,
+    // top-left origin; then runs of 128 pixels of index 0, two bytes each.
+    std::string out = std::string{0, 1, 9} + le16(0) + le16(1) + std::string{24} + le16(0) +
+                      le16(0) + le16(width) + le16(height) + std::string{8, 0x20};
+    out += {static_cast<char>(rgb[2]), static_cast<char>(rgb[1]), static_cast<char>(rgb[0])};
+    for (size_t left = size_t{width} * height; left > 0;) {
+        size_t run = std::min<size_t>(left, 128);
+        out += {static_cast<char>(0x80 | (run - 1)), 0};
+        left -= run;
+    }
+    return out;
+}
+
+std::string psd_rle_file(uint32_t width, uint32_t height, uint8_t red) {
+    // One 8-bit channel of an RGB image, PackBits-compressed (the other channels are absent),
+    // after empty colour-mode, resource and layer sections. Each row is runs of up to 128, two
+    // bytes each, and the table before the data gives every row's length.
+    std::string row;
+    for (uint32_t left = width; left > 0;) {
+        uint32_t run = std::min<uint32_t>(left, 128);
+        // A run of one is a literal of one (header 0); longer runs have the header 257 - length.
+        row += {static_cast<char>(run == 1 ? 0 : 257 - run), static_cast<char>(red)};
+        left -= run;
+    }
+    std::string out = "8BPS" + std::string{0, 1} + std::string(6, '\0') + std::string{0, 1} +
+                      be32(height) + be32(width) + std::string{0, 8, 0, 3} + be32(0) + be32(0) +
+                      be32(0) + std::string{0, 1};
+    for (uint32_t y = 0; y < height; y++) {
+        out += {static_cast<char>(row.size() >> 8), static_cast<char>(row.size() & 0xff)};
+    }
+    for (uint32_t y = 0; y < height; y++) {
+        out += row;
+    }
+    return out;
+}
+
 } // namespace vt

@@ -24,4 +24,16 @@ std::string tga_file(int width, int height, const std::vector<uint8_t> &rgb); //
 std::string bmp_file(int width, int height, const std::vector<uint8_t> &rgb); // 24-bit, rows bottom-up
 std::string gif_file_1x1(uint8_t r, uint8_t g, uint8_t b);                 // one frame, one pixel
 
+// Headers that declare an image and carry none of it, padded with zeros to `bytes` (which the
+// decoders read as empty sections and missing pixels): what a hostile file of that size claims.
+std::string tga_header(uint16_t width, uint16_t height, size_t bytes); // uncompressed, 24-bit
+std::string bmp_header(uint16_t width, uint16_t height, size_t bytes); // core header, 24-bit
+std::string psd_header(uint32_t width, uint32_t height, size_t bytes); // 8-bit RGB, raw
+std::string gif_header(uint16_t width, uint16_t height, size_t bytes); // a screen, no frame
+
+// The densest files of two run-length formats, one colour throughout: what a real file of that
+// format can pack into the fewest bytes.
+std::string tga_rle_file(uint16_t width, uint16_t height, const uint8_t rgb[3]); // 8-bit indices
+std::string psd_rle_file(uint32_t width, uint32_t height, uint8_t red);          // one channel
+
 } // namespace vt

@@ -70,7 +70,7 @@ TEST(TextureFailurePaths, MissingFileIsUnableToOpen) {
 // Fault: a directory opened and handed to the decoders as if it were an image.
 TEST(TextureFailurePaths, DirectoryIsNotAnImage) {
     std::string path = vt::make_temp_dir("texture-failure-dir");
-    expect_load_failure(run_probe({"load", path}), path, "Image not of any known type, or corrupt");
+    expect_load_failure(run_probe({"load", path}), path, "Not a regular file");
 }
 
 // Fault: a failure that sets no reason printing the reason an earlier, unrelated decode left.
@@ -87,7 +87,7 @@ TEST(TextureSetUp, DrawBeforeSetupTexturesAborts) {
     vt::ProcessResult result = run_probe({"draw-before-setup"});
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, SIGABRT) << result.out << result.err;
-    EXPECT_NE(result.err.find("src/textures.cpp:59"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("src/textures.cpp:136"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("draw_texture_trans"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("texture_quad_batch is null, was setup_textures() called?"), std::string::npos)
         << result.err;

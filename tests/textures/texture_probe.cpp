@@ -3,6 +3,7 @@
 //   texture_probe load PATH           load_texture(PATH), then print the texture name
 //   texture_probe stale-reason PATH   leave a decoder failure reason behind first, then load PATH
 //   texture_probe draw-before-setup   draw_texture without setup_textures
+//   texture_probe load-with-unpack-buffer PATH   load PATH with a 4-byte pixel unpack buffer bound
 #include "vantrel.h"
 
 #include <stb/stb_image.h>
@@ -12,7 +13,8 @@
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: texture_probe load|stale-reason PATH | draw-before-setup\n");
+        fprintf(stderr, "usage: texture_probe load|stale-reason|load-with-unpack-buffer PATH | "
+                        "draw-before-setup\n");
         return 2;
     }
     // Started by hand so the window can be made without taking the keyboard focus: a focus
@@ -33,6 +35,12 @@ int main(int argc, char **argv) {
         int width = 0, height = 0, channels = 0;
         stbi_uc *pixels = stbi_load("/nonexistent/stale-reason.png", &width, &height, &channels, 4);
         log_printf("[probe] left behind: %s\n", pixels == nullptr ? stbi_failure_reason() : "nothing");
+    }
+    if (strcmp(argv[1], "load-with-unpack-buffer") == 0) {
+        GLuint buffer = 0;
+        glCreateBuffers(1, &buffer);
+        glNamedBufferStorage(buffer, 4, nullptr, 0);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
     }
     GLuint texture = load_texture(argv[2]);
     log_printf("[probe] loaded texture %u\n", texture);

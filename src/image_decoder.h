@@ -1,0 +1,29 @@
+// What the library asks of the image decoder's unit (src/stb_image.cpp) besides stb's own calls:
+// a header read before any pixel is decoded, and a bound on the buffers a decode may take.
+// Private to src/ and the fuzzer; the limits a caller enforces are the caller's (load_texture).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// stb keeps its last failure reason until the next failure; clearing it before a decode keeps a
+// stale reason from an earlier call out of the next failure line.
+void reset_image_failure_reason();
+
+struct ImageHeader {
+    uint32_t width; // as declared; a negative value stb read is kept as its bits, so it is huge
+    uint32_t height;
+    uint64_t file_bytes;          // from the header to the end of the file
+    uint64_t most_pixels_carried; // the largest image that many bytes can encode in this format
+};
+
+// The declared size of the image at the file's position (left where it was), or false with
+// stb's reason set when no decoder takes the header.
+bool read_image_header(FILE *file, ImageHeader *header);
+bool read_image_header_from_memory(const uint8_t *bytes, int size, ImageHeader *header);
+
+// Every buffer the decoder asks for until the next call is refused when it is larger than what
+// an image of `pixels` pixels needs at most, plus what a 1024x1024 one needs; stb then fails
+// with "Out of memory", and image_buffer_refused says why. UINT64_MAX lifts the bound.
+void limit_image_buffers(uint64_t pixels);
+bool image_buffer_refused(); // since the last limit_image_buffers
