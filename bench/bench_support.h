@@ -28,6 +28,7 @@ struct GlStubs {
     PFNGLNAMEDBUFFERSUBDATAPROC buffer_sub_data;
     PFNGLBINDVERTEXARRAYPROC bind_vertex_array;
     PFNGLDRAWARRAYSPROC draw_arrays;
+    PFNGLDRAWELEMENTSPROC draw_elements;
     PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
 
     explicit GlStubs(bool stub, bool keep_bind = false);
@@ -35,7 +36,8 @@ struct GlStubs {
     void restore();
 };
 
-// Counts glDrawArrays and glBindTextureUnit calls from here on, passing them through.
+// Counts draw calls (glDrawArrays, glDrawElements) and glBindTextureUnit calls from here on,
+// passing them through.
 struct GlCounts {
     uint64_t draws;
     uint64_t binds;

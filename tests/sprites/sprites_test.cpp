@@ -211,7 +211,8 @@ uint32_t other_batches() {
 struct RunCase {
     const char *name;
     int sprites;
-    int textures; // used in turn, one sprite each
+    int textures;        // used in turn, one sprite each
+    bool alternate_tint; // every other sprite tinted, the rest white
     uint32_t sprite_draws;
 };
 void PrintTo(const RunCase &c, std::ostream *out) {
@@ -220,9 +221,10 @@ void PrintTo(const RunCase &c, std::ostream *out) {
 
 class SpriteRuns : public Sprites, public testing::WithParamInterface<RunCase> {};
 
-// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture change
-// that does not end the run, a run ending without a change, frame_stats missing the early
-// flushes or the other batches' empty ones, or not agreeing with the draws the driver received.
+// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture or
+// program change that does not end the run, a run ending without a change, frame_stats missing
+// the early flushes or the other batches' empty ones, or not agreeing with the draws the driver
+// received.
 TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
     const RunCase &c = GetParam();
     std::vector<GLuint> textures;
@@ -232,8 +234,9 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
     vt::GlCallRecorder recorder;
     GLuint64 triangles = vt::primitives_generated([&] {
         for (int i = 0; i < c.sprites; i++) {
+            Vector4 tint = c.alternate_tint && i % 2 == 1 ? Vector4{1, 1, 1, 0.5f} : white;
             draw_sprite(textures[i % c.textures], Rect{0, 0, 1, 1},
-                        Vector2{float(i % 700) + 50, float(i % 500) + 50}, Vector2{2, 2}, white);
+                        Vector2{float(i % 700) + 50, float(i % 500) + 50}, Vector2{2, 2}, tint);
         }
         flush_batches();
     });
@@ -253,9 +256,11 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SpriteRuns,
-    testing::Values(RunCase{"ThousandsFromOneTexture", 5000, 1, 1},
-                    RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, 2},
-                    RunCase{"TwoTexturesAlternating", 100, 2, 100}),
+    testing::Values(RunCase{"ThousandsFromOneTexture", int(sprites_per_draw), 1, false, 1},
+                    RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, false, 2},
+                    RunCase{"TwoTexturesAlternating", 100, 2, false, 100},
+                    // White and tinted sprites draw with different programs.
+                    RunCase{"WhiteAndTintedAlternating", 100, 1, true, 100}),
     [](const testing::TestParamInfo<RunCase> &param) { return param.param.name; });
 
 // Faults: a sprite flush binding its texture to one of units 0 to 31, where the textured quads
