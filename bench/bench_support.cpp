@@ -40,6 +40,7 @@ void GLAPIENTRY stub_bind_vertex_array(GLuint) {}
 void GLAPIENTRY stub_draw_arrays(GLenum, GLint, GLsizei) {}
 void GLAPIENTRY stub_draw_elements(GLenum, GLsizei, GLenum, const void *) {}
 void GLAPIENTRY stub_bind_texture_unit(GLuint, GLuint) {}
+void GLAPIENTRY stub_flush() {}
 
 PFNGLDRAWARRAYSPROC real_draw_arrays = nullptr;
 PFNGLDRAWELEMENTSPROC real_draw_elements = nullptr;
@@ -63,7 +64,8 @@ void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
 GlStubs::GlStubs(bool stub, bool keep_bind)
     : active(stub), use_program(glad_glUseProgram), buffer_sub_data(glad_glNamedBufferSubData),
       bind_vertex_array(glad_glBindVertexArray), draw_arrays(glad_glDrawArrays),
-      draw_elements(glad_glDrawElements), bind_texture_unit(glad_glBindTextureUnit) {
+      draw_elements(glad_glDrawElements), bind_texture_unit(glad_glBindTextureUnit),
+      flush(glad_glFlush) {
     if (!stub) {
         return;
     }
@@ -72,6 +74,7 @@ GlStubs::GlStubs(bool stub, bool keep_bind)
     glad_glBindVertexArray = stub_bind_vertex_array;
     glad_glDrawArrays = stub_draw_arrays;
     glad_glDrawElements = stub_draw_elements;
+    glad_glFlush = stub_flush;
     if (!keep_bind) {
         glad_glBindTextureUnit = stub_bind_texture_unit;
     }
@@ -87,6 +90,7 @@ void GlStubs::restore() {
     glad_glDrawArrays = draw_arrays;
     glad_glDrawElements = draw_elements;
     glad_glBindTextureUnit = bind_texture_unit;
+    glad_glFlush = flush;
     active = false;
 }
 

@@ -30,6 +30,7 @@ struct GlStubs {
     PFNGLDRAWARRAYSPROC draw_arrays;
     PFNGLDRAWELEMENTSPROC draw_elements;
     PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
+    PFNGLFLUSHPROC flush;
 
     explicit GlStubs(bool stub, bool keep_bind = false);
     ~GlStubs() { restore(); }

@@ -17,10 +17,10 @@ Batch *sprite_batch = nullptr;
 // llvmpipe keeps its fast 2D path for a fragment shader that multiplies nothing by an input, and
 // interpolates one input fewer, so the untinted program fills faster.
 struct SpriteRun {
-    GLuint texture;                  // the run's texture as the caller named it; 0: solid
-    bool tinted;                     // which program the run draws with
-    float texel_width, texel_height; // the texture's size as reciprocals: texels to coordinates
-    GLuint programs[2];              // untinted, tinted
+    Float4 texel_size;  // 1 / {width, height, width, height}: texels to texture coordinates
+    GLuint texture;     // the run's texture as the caller named it; 0: solid
+    bool tinted;        // which program the run draws with
+    GLuint programs[2]; // untinted, tinted
 };
 
 // One white texel: texture 0 samples it, so solid sprites need no program of their own.
@@ -41,8 +41,9 @@ static void start_run(SpriteRun *run, GLuint texture, bool tinted) {
     run->texture = texture;
     run->tinted = tinted;
     TextureSize size = texture == 0 ? TextureSize{1, 1} : texture_size(texture);
-    run->texel_width = 1.0f / static_cast<float>(size.width);
-    run->texel_height = 1.0f / static_cast<float>(size.height);
+    float width = 1.0f / static_cast<float>(size.width);
+    float height = 1.0f / static_cast<float>(size.height);
+    run->texel_size = Float4{width, height, width, height};
 }
 
 // assets/sprite.frag with UNTINTED defined after its #version line, the one line GLSL wants first.
@@ -130,24 +131,35 @@ void sprite_flush_callback(Batch *batch) {
     }
 }
 
-// The tint as bytes, clamped; NaN becomes 0 (its comparisons are false), never an undefined
-// float-to-integer conversion.
-static inline uint32_t pack_tint(Vector4 tint) {
-    float channels[4] = {tint.x, tint.y, tint.z, tint.w};
-    uint32_t packed = 0;
-    for (int i = 0; i < 4; i++) {
-        float c = channels[i] > 0.0f ? channels[i] : 0.0f;
-        c = c < 1.0f ? c : 1.0f;
-        packed |= static_cast<uint32_t>(c * 255.0f + 0.5f) << (8 * i);
-    }
-    return packed;
+typedef float Float2 __attribute__((vector_size(8)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+
+// Two Vector2-sized halves as one vector, built in registers: the halves arrive in two
+// registers each, and a Float4 built from their fields would go through the stack.
+static inline Float4 join(const float *low, const float *high) {
+    Float2 a, b;
+    std::memcpy(&a, low, sizeof a);
+    std::memcpy(&b, high, sizeof b);
+    return __builtin_shufflevector(a, b, 0, 1, 2, 3);
 }
 
-// A sprite whose corners are known: the run ends first if the texture or the program changes, or
-// if four more vertices would reach the capacity. Any non-finite position or texture coordinate
-// drops the sprite whole.
+// The tint as bytes, clamped, all four lanes at once; NaN becomes 0 (its comparisons are false),
+// never an undefined float-to-integer conversion.
+static inline uint32_t pack_tint(Vector4 tint) {
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    Float4 c = join(&tint.x, &tint.z);
+    c = c > zero ? c : zero;
+    c = c < one ? c : one;
+    Int4 bytes = __builtin_convertvector(c * 255.0f + 0.5f, Int4);
+    return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
+}
+
+// A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
+// in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). The run ends first if the
+// texture or the program changes, or if four more vertices would reach the capacity. Any
+// non-finite corner or texture coordinate drops the sprite whole.
 [[gnu::always_inline]] static inline void queue_sprite(Batch *batch, GLuint texture, Rect region,
-                                                       const Vector3 corners[4], Vector4 tint) {
+                                                       Float4 first, Float4 second, Vector4 tint) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     uint32_t packed = pack_tint(tint);
     bool tinted = packed != 0xffffffffu;
@@ -158,38 +170,37 @@ static inline uint32_t pack_tint(Vector4 tint) {
         start_run(run, texture, tinted);
         batch->program = run->programs[tinted];
     }
-    // A negative extent keeps the region where a positive one puts it, x to x + |width|, and
-    // swaps which edge lands on which side. A NaN extent stays NaN and drops the sprite below.
-    float left = region.width < 0.0f ? region.x - region.width : region.x;
-    float right = region.width < 0.0f ? region.x : region.x + region.width;
-    float top = region.height < 0.0f ? region.y - region.height : region.y;
-    float bottom = region.height < 0.0f ? region.y : region.y + region.height;
-    float u0 = left * run->texel_width, u1 = right * run->texel_width;
-    float v0 = top * run->texel_height, v1 = bottom * run->texel_height;
-    // Corner order (-x, +y), (-x, -y), (+x, -y), (+x, +y): with y down, bottom left first.
-    Float4 heads[4] = {
-        Float4{corners[0].x, corners[0].y, u0, v1},
-        Float4{corners[1].x, corners[1].y, u0, v0},
-        Float4{corners[2].x, corners[2].y, u1, v0},
-        Float4{corners[3].x, corners[3].y, u1, v1},
-    };
+    // The region's edges {left, top, right, bottom}. A negative extent keeps the region where a
+    // positive one puts it, x to x + |width|, and swaps which edge lands on which side: left is
+    // x + max(-width, 0), right x + max(width, 0). The max keeps a NaN, which drops the sprite.
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, flip = {-1.0f, -1.0f, 1.0f, 1.0f};
+    Float4 rect = join(&region.x, &region.width);
+    Float4 offset = __builtin_shufflevector(rect, rect, 2, 3, 2, 3) * flip;
+    offset = offset < zero ? zero : offset;
+    Float4 uv = (__builtin_shufflevector(rect, rect, 0, 1, 0, 1) + offset) * run->texel_size;
     // x - x is 0 for every finite x and NaN for an infinity or a NaN.
-    Float4 zero = (heads[0] - heads[0]) + (heads[1] - heads[1]) + (heads[2] - heads[2]) +
-                  (heads[3] - heads[3]);
-    if (zero[0] + zero[1] + zero[2] + zero[3] != 0.0f) {
+    Float4 check = (first - first) + (second - second) + (uv - uv);
+    check += __builtin_shufflevector(check, check, 2, 3, 0, 1);
+    if (check[0] + check[1] != 0.0f) {
         return;
     }
     if (batch_would_overflow(batch, 4)) {
         flush_batch(batch);
     }
-    static_assert(offsetof(SpriteVertex, texcoord) == 8 && offsetof(SpriteVertex, tint) == 16);
+    // With y down the first corner is the bottom left: texture coordinates (left, bottom).
+    static_assert(sizeof(SpriteVertex) == 20 && offsetof(SpriteVertex, tint) == 16);
+    const Float4 heads[4] = {
+        __builtin_shufflevector(first, uv, 0, 1, 4, 7),
+        __builtin_shufflevector(first, uv, 2, 3, 4, 5),
+        __builtin_shufflevector(second, uv, 0, 1, 6, 5),
+        __builtin_shufflevector(second, uv, 2, 3, 6, 7),
+    };
     uint8_t *cursor = batch->cursor;
-    uint64_t stride = batch->vertex_size;
     for (int c = 0; c < 4; c++) {
-        store_float4(cursor + c * stride, heads[c]);
-        std::memcpy(cursor + c * stride + 16, &packed, sizeof packed);
+        store_float4(cursor + c * sizeof(SpriteVertex), heads[c]);
+        std::memcpy(cursor + c * sizeof(SpriteVertex) + 16, &packed, sizeof packed);
     }
-    batch->cursor = cursor + 4 * stride;
+    batch->cursor = cursor + 4 * sizeof(SpriteVertex);
     batch->vertex_count += 4;
 }
 
@@ -199,19 +210,25 @@ void draw_sprite_trans(GLuint texture, Rect region, Matrix transform, Vector4 ti
     push_sprite(sprite_batch, texture, region, transform, tint);
 }
 
-// Scale first, then move, as draw_texture places a whole texture: centred on the position.
+// Scale first, then move, as draw_texture places a whole texture: centred on the position. The
+// corners come from the size and the position directly, as scaled_quad_corners makes them.
 void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Vector4 tint) {
     if (sprite_batch == nullptr) {
         // draw_sprite_trans owns the set-up assertion and its message.
         draw_sprite_trans(texture, region, MatrixIdentity(), tint);
     }
-    Vector3 corners[4];
-    scaled_quad_corners(position, size, corners);
-    queue_sprite(sprite_batch, texture, region, corners, tint);
+    Float4 placed = join(&position.x, &size.x);
+    Float4 centre = __builtin_shufflevector(placed, placed, 0, 1, 0, 1) + 0.0f;
+    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f;
+    Float4 low = centre - half, high = centre + half; // {x0, y0, x0, y0}, {x1, y1, x1, y1}
+    queue_sprite(sprite_batch, texture, region, __builtin_shufflevector(low, high, 0, 5, 2, 3),
+                 __builtin_shufflevector(low, high, 4, 1, 6, 7), tint);
 }
 
+// The general form: any matrix, through the four shared corners.
 void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint) {
-    Vector3 corners[4];
-    transform_quad_corners(transform, corners);
-    queue_sprite(batch, texture, region, corners, tint);
+    Vector3 c[4];
+    transform_quad_corners(transform, c);
+    queue_sprite(batch, texture, region, Float4{c[0].x, c[0].y, c[1].x, c[1].y},
+                 Float4{c[2].x, c[2].y, c[3].x, c[3].y}, tint);
 }

@@ -187,8 +187,8 @@ void PrintTo(const TintCase &c, std::ostream *out) {
 
 class SpriteTint : public Sprites, public testing::WithParamInterface<TintCase> {};
 
-// Faults: the tint ignored, its bytes read unscaled or in the wrong order, or its alpha not
-// reaching the blending.
+// Faults: the tint ignored, its bytes read unscaled or in the wrong order, its alpha not reaching
+// the blending, or an out-of-range or NaN channel wrapping round in the byte conversion.
 TEST_P(SpriteTint, TintMultipliesTheTexel) {
     const TintCase &c = GetParam();
     draw_sprite(solid(200, 100, 255), Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{50, 50}, c.tint);
@@ -198,9 +198,13 @@ TEST_P(SpriteTint, TintMultipliesTheTexel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tints, SpriteTint,
-    testing::Values(TintCase{"White", {1, 1, 1, 1}, {200, 100, 255}},
-                    TintCase{"PerChannel", {0.5f, 1, 0.25f, 1}, {100, 100, 64}},
-                    TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}}),
+    testing::Values(
+        TintCase{"White", {1, 1, 1, 1}, {200, 100, 255}},
+        TintCase{"PerChannel", {0.5f, 1, 0.25f, 1}, {100, 100, 64}},
+        TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}},
+        // Out of range: clamped; NaN: 0.
+        TintCase{"Clamped", {2, 1, -1, 1}, {200, 100, 0}},
+        TintCase{"NaNIsZero", {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, {0, 100, 255}}),
     [](const testing::TestParamInfo<TintCase> &param) { return param.param.name; });
 
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
