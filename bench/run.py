@@ -28,6 +28,10 @@ SCENES = [
     ("grouped", 10000, 64, ["geometry-per-texture", "copy"]),
     ("fill-coloured", 416, 1, ["geometry", "fillrect"]),
     ("fill-textured", 416, 64, ["copy"]),
+    ("sprite-pixels", 10000, 1, ["geometry-per-texture", "copy"]),
+    ("sprite-sheet", 10000, 1, ["geometry-per-texture", "copy"]),
+    ("sprite-grouped", 10000, 64, ["geometry-per-texture", "copy"]),
+    ("sprite-fill", 416, 1, ["geometry-per-texture", "copy"]),
 ]
 
 # The textured fragment shader with the sampler array indexed by the slot directly. Not valid for
@@ -52,6 +56,9 @@ def label(scene, n, textures):
         return "textured 10k/%d tex" % textures
     if scene == "grouped":
         return "grouped 10k/64 tex"
+    if scene.startswith("sprite-"):
+        return {"sprite-pixels": "sprites 10k 1x1, 1 tex", "sprite-sheet": "sprites 10k 4x4, sheet regions",
+                "sprite-grouped": "sprites 10k/64 tex grouped", "sprite-fill": "sprites 416 64x64"}[scene]
     return "%s 416 64x64" % scene
 
 
@@ -205,6 +212,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
     add("|---|---:|---:|")
     floor = queue.get("BM_floor_quad")
     texture_floor = queue.get("BM_floor_texture_quad")
+    sprite_floor = queue.get("BM_floor_sprite")
     rows = [
         ("floor: inline 6 x 28-byte vertices", "BM_floor_quad", None),
         ("push_quad into a large batch (nothing flushes)", "BM_push_quad_large_batch", floor),
@@ -220,6 +228,13 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         ("draw_texture 64 textures, only glBindTextureUnit real", "BM_draw_texture/textures:64/gl:2", texture_floor),
         ("draw_texture 64 textures, live", "BM_draw_texture/textures:64/gl:0", texture_floor),
         ("glBindTextureUnit alone (per call)", "BM_bind_texture_unit", None),
+        ("floor: inline 4 x 20-byte sprite vertices", "BM_floor_sprite", None),
+        ("floor: the same behind a non-inlined call", "BM_floor_sprite_call", sprite_floor),
+        ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_floor),
+        ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_floor),
+        ("draw_sprite, live", "BM_draw_sprite/stubbed:0", sprite_floor),
+        ("draw_sprite_trans, GL stubbed", "BM_draw_sprite_trans/stubbed:1", sprite_floor),
+        ("draw_sprite_trans, live", "BM_draw_sprite_trans/stubbed:0", sprite_floor),
     ]
     for text, name, base in rows:
         value = queue.get(name)
@@ -236,7 +251,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         if name in queue:
             add("| %s | %.2f |" % (text, queue[name] / 1000.0))
     add("")
-    add("## Heap allocations in one frame of 10k quads (after 5 warm-up frames)")
+    add("## Heap allocations in one frame of 10k quads or sprites (after 5 warm-up frames)")
     add("")
     add("| quads | scope | allocations | operator new | bytes |")
     add("|---|---|---:|---:|---:|")
@@ -271,7 +286,8 @@ def write_results(out, machine, queue, allocs, frames, seconds):
                           sdl_medians[1] if len(sdl_medians) > 1 else sdl_medians[0]))
     add("")
     add("Frames pooled over %d measured frames per peer and scene (alternating processes). "
-        "speed-up = SDL median / vantrel median." % len(v["frames_ms"]))
+        "speed-up = SDL median / vantrel median. Sprite scenes: GL_NEAREST set on vantrel's textures, as "
+        "SDL2 samples nearest by default; every sprite is tinted white." % len(v["frames_ms"]))
     add("")
     add("## Textured fragment shader fill cost: switch + textureGrad (shipped) vs textures[v_slot]")
     add("")

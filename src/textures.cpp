@@ -1,9 +1,10 @@
 // Textures: image files into immutable RGBA8 textures, and textured, tinted quads that share a
-// draw call across up to max_textures textures, one texture unit per queued quad.
-// Leaves to the batch core: storage, capacity and drawing; the units are never unbound.
+// draw call across up to max_textures textures, one texture unit per queued quad. Leaves to the
+// batch core: storage, capacity and drawing; the units are never unbound; sizes: texture_sizes.
 #include "image_decoder.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "regular_file.h"
+#include "texture_sizes.h"
 
 #include <cassert>
 #include <cinttypes>
@@ -15,6 +16,8 @@
 Batch *texture_quad_batch = nullptr;
 int32_t max_textures = 0;
 
+// The one failure line of load_texture, for every refusal, stb's and the library's own alike:
+// the reason is formatted like printf, and the process ends as for any environment failure.
 [[noreturn]] __attribute__((format(printf, 3, 4))) static void
 fail_texture(GLuint texture, const char *path, const char *format, ...) {
     char reason[256];
@@ -26,6 +29,8 @@ fail_texture(GLuint texture, const char *path, const char *format, ...) {
     exit(-1);
 }
 
+// How the refusal of an upload names the error GL raised; the debug log, when it is on, has
+// already printed the driver's own message for it.
 static const char *gl_error_name(GLenum error) {
     switch (error) {
     case GL_INVALID_ENUM: return "GL_INVALID_ENUM";
@@ -36,90 +41,8 @@ static const char *gl_error_name(GLenum error) {
     }
 }
 
-// The checks an image passes before a pixel is decoded: the declared size against what the
-// driver can store, then against what the file's bytes can carry (src/stb_image.cpp), so
-// neither a huge image nor a lying header makes the decoder fill a buffer it cannot use. A
-// header no decoder takes goes on to stb's loader, which names what is wrong with it and fails
-// before it allocates more than the smallest bound allows.
-static void check_image_header(GLuint texture, const char *path, FILE *file) {
-    ImageHeader header;
-    if (!read_image_header(file, &header)) {
-        limit_image_buffers(0);
-        return;
-    }
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    if (header.width > static_cast<uint32_t>(max_size) ||
-        header.height > static_cast<uint32_t>(max_size)) {
-        fail_texture(texture, path,
-                     "Image is %" PRIu32 "x%" PRIu32 ", larger than this driver's limit of %d",
-                     header.width, header.height, max_size);
-    }
-    uint64_t pixels = uint64_t{header.width} * header.height;
-    if (pixels > header.most_pixels_carried) {
-        fail_texture(texture, path,
-                     "Image claims %" PRIu32 "x%" PRIu32 ", more than its %" PRIu64
-                     " bytes can hold",
-                     header.width, header.height, header.file_bytes);
-    }
-    limit_image_buffers(pixels);
-}
-
-GLuint load_texture(const char *path) {
-    // Created and configured before decoding, so a failure line names a texture that exists.
-    GLuint texture = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-
-    // Opened here rather than by stb, so that an image is read under the same rule as a shader.
-    bool not_regular = false;
-    FILE *file = open_regular_file(path, &not_regular);
-    if (file == nullptr) {
-        fail_texture(texture, path, "%s",
-                     not_regular ? "Not a regular file" : "Unable to open file");
-    }
-    check_image_header(texture, path, file);
-
-    int width = 0, height = 0, channels = 0;
-    reset_image_failure_reason(); // the header reader may have left one
-    stbi_uc *pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
-    bool refused = image_buffer_refused();
-    limit_image_buffers(UINT64_MAX);
-    fclose(file);
-    if (pixels == nullptr || width <= 0 || height <= 0) { // GIFs can decode to 0 pixels wide
-        const char *reason = pixels ? "Image has zero width or height" : stbi_failure_reason();
-        if (pixels == nullptr && refused) {
-            reason = "Image data needs more memory than its declared size allows";
-        }
-        if (reason == nullptr || reason[0] == '\0') {
-            reason = "Unknown image decoding error";
-        }
-        fail_texture(texture, path, "%s", reason);
-    }
-
-    // Rows are 4-byte multiples, so GL's default unpack alignment fits every width; the first
-    // row, the image's top, lands at t = 0. The success line is for a texture GL holds: errors
-    // left by earlier calls are cleared first (the debug log has shown them), so the one read
-    // after the upload is the upload's.
-    for (int kinds = 0; kinds < 8 && glGetError() != GL_NO_ERROR; kinds++) {
-        // GL keeps one flag per kind of error, and has fewer than eight kinds.
-    }
-    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
-    glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    GLenum error = glGetError();
-    stbi_image_free(pixels);
-    if (error != GL_NO_ERROR) {
-        fail_texture(texture, path, "The driver did not store the %dx%d texture (%s)", width,
-                     height, gl_error_name(error));
-    }
-    log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture, path, width,
-               height, channels);
-    return texture;
-}
-
+// The textured renderer comes first; loading (load_texture) is last, after the checks an image
+// passes before it is decoded.
 void setup_textures() {
     texture_quad_batch = create_texture_batch();
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &max_textures);
@@ -215,4 +138,89 @@ void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 c
 // Every flush frees all units: the next quad queued takes unit 0.
 void texture_flush_callback(Batch *batch) {
     *static_cast<float *>(batch->user_data) = 0.0f;
+}
+
+// The checks an image passes before a pixel is decoded: the declared size against what the
+// driver can store, then against what the file's bytes can carry (src/stb_image.cpp), so
+// neither a huge image nor a lying header makes the decoder fill a buffer it cannot use. A
+// header no decoder takes goes on to stb's loader, which names what is wrong with it and fails
+// before it allocates more than the smallest bound allows.
+static void check_image_header(GLuint texture, const char *path, FILE *file) {
+    ImageHeader header;
+    if (!read_image_header(file, &header)) {
+        limit_image_buffers(0);
+        return;
+    }
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (header.width > static_cast<uint32_t>(max_size) ||
+        header.height > static_cast<uint32_t>(max_size)) {
+        fail_texture(texture, path,
+                     "Image is %" PRIu32 "x%" PRIu32 ", larger than this driver's limit of %d",
+                     header.width, header.height, max_size);
+    }
+    uint64_t pixels = uint64_t{header.width} * header.height;
+    if (pixels > header.most_pixels_carried) {
+        fail_texture(texture, path,
+                     "Image claims %" PRIu32 "x%" PRIu32 ", more than its %" PRIu64
+                     " bytes can hold",
+                     header.width, header.height, header.file_bytes);
+    }
+    limit_image_buffers(pixels);
+}
+
+GLuint load_texture(const char *path) {
+    // Created and configured before decoding, so a failure line names a texture that exists.
+    GLuint texture = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+
+    // Opened here rather than by stb, so that an image is read under the same rule as a shader.
+    bool not_regular = false;
+    FILE *file = open_regular_file(path, &not_regular);
+    if (file == nullptr) {
+        fail_texture(texture, path, "%s",
+                     not_regular ? "Not a regular file" : "Unable to open file");
+    }
+    check_image_header(texture, path, file);
+
+    int width = 0, height = 0, channels = 0;
+    reset_image_failure_reason(); // the header reader may have left one
+    stbi_uc *pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
+    bool refused = image_buffer_refused();
+    limit_image_buffers(UINT64_MAX);
+    fclose(file);
+    if (pixels == nullptr || width <= 0 || height <= 0) { // GIFs can decode to 0 pixels wide
+        const char *reason = pixels ? "Image has zero width or height" : stbi_failure_reason();
+        if (pixels == nullptr && refused) {
+            reason = "Image data needs more memory than its declared size allows";
+        }
+        if (reason == nullptr || reason[0] == '\0') {
+            reason = "Unknown image decoding error";
+        }
+        fail_texture(texture, path, "%s", reason);
+    }
+
+    // Rows are 4-byte multiples, so GL's default unpack alignment fits every width; the first
+    // row, the image's top, lands at t = 0. The success line is for a texture GL holds: errors
+    // left by earlier calls are cleared first (the debug log has shown them), so the one read
+    // after the upload is the upload's.
+    for (int kinds = 0; kinds < 8 && glGetError() != GL_NO_ERROR; kinds++) {
+        // GL keeps one flag per kind of error, and has fewer than eight kinds.
+    }
+    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
+    glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    GLenum error = glGetError();
+    stbi_image_free(pixels);
+    if (error != GL_NO_ERROR) {
+        fail_texture(texture, path, "The driver did not store the %dx%d texture (%s)", width,
+                     height, gl_error_name(error));
+    }
+    remember_texture_size(texture, width, height);
+    log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture, path, width,
+               height, channels);
+    return texture;
 }
