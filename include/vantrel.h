@@ -93,6 +93,7 @@ struct Batch {
     uint32_t vertices_drawn;   // vertices flushed since flush_batches last reset it
     void *user_data;           // the renderer's own state
     void (*flush_callback)(Batch *batch); // run by every flush before the upload
+    GLuint index_buffer;       // 0: glDrawArrays; else 4-vertex quads through glDrawElements
 };
 
 extern GrowList<Batch *> batches; // every batch, in creation order; owns them
@@ -109,9 +110,24 @@ inline bool batch_would_overflow(Batch *batch, uint32_t vertices) {
     return batch->vertex_size * after >= batch->vertex_size * batch->capacity;
 }
 
+// Optional, for renderers that write quads as four corners: a static index buffer turns every
+// four vertices into the unit quad's two triangles, so the driver shades four vertices a quad
+// instead of six. A batch that never calls this draws with glDrawArrays as before.
+void batch_index_quads(Batch *batch);
+
 void flush_batch(Batch *batch);
 void flush_batches();
 void draw_vertices(GLuint vao, uint32_t count);
+void draw_quad_elements(GLuint vao, uint32_t vertex_count); // vertex_count / 4 quads
+
+// What the last frame drew, over every batch: the draw calls and vertices flushed after the
+// flush_batches before the last one, up to and including the last one, early flushes included.
+// Empty flushes count as the batch counters count them (one draw call, no vertices).
+struct FrameStats {
+    uint32_t draw_calls;
+    uint64_t vertices;
+};
+FrameStats frame_stats();
 
 // ---------------------------------------------------------------------------------------------
 // Shader programs and file reading (src/shader.cpp)
@@ -181,3 +197,38 @@ void draw_texture(GLuint texture, Vector2 position, Vector2 size, Vector4 colour
 void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour);
 void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 colour);
 void texture_flush_callback(Batch *batch);
+
+// ---------------------------------------------------------------------------------------------
+// Sprites (src/sprites.cpp)
+
+// A region of a texture, in texels; y from the image's top row.
+struct Rect {
+    float x, y, width, height;
+};
+
+// Four vertices a sprite, drawn as two triangles through the batch's index buffer. The tint is
+// four bytes; the batch core declares every attribute unnormalised, so the vertex shader scales
+// it by 1/255.
+struct SpriteVertex {
+    Vector2 position; // location 0, window coordinates
+    Vector2 texcoord; // location 1, normalised
+    uint8_t tint[4];  // location 2, RGBA 0..255
+};
+static_assert(sizeof(SpriteVertex) == 20, "SpriteVertex must be tightly packed");
+inline constexpr VertexAttribute sprite_vertex_attributes[] = {
+    {GL_FLOAT, 4, 2},         // position
+    {GL_FLOAT, 4, 2},         // texcoord
+    {GL_UNSIGNED_BYTE, 1, 4}, // tint
+};
+
+inline constexpr uint32_t sprites_per_draw = 8192; // the most one sprite draw call holds
+inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the textured quads never take
+
+extern Batch *sprite_batch; // null until setup_sprites()
+
+void setup_sprites();
+Batch *create_sprite_batch();
+void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Vector4 tint);
+void draw_sprite_trans(GLuint texture, Rect region, Matrix transform, Vector4 tint);
+void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint);
+void sprite_flush_callback(Batch *batch);

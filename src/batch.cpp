@@ -1,9 +1,20 @@
-// Vertex batches: CPU-side vertex storage of one fixed layout, drawn with one glDrawArrays per
-// flush, and the registry that flushes every batch in creation order at the end of a frame.
-// Leaves to the renderers: what a vertex holds, the program, and when to ask for room.
+// Vertex batches: CPU-side vertex storage of one fixed layout, drawn with one draw call per
+// flush, the registry that flushes every batch in creation order at the end of a frame, and the
+// frame statistics summed over every flush. Leaves to the renderers: what a vertex holds, the
+// program, and when to ask for room.
 #include "vantrel.h"
 
+#include <cassert>
+
 GrowList<Batch *> batches = {};
+
+// Summed by every flush_batch; flush_batches ends the frame by moving the sums to last_frame.
+static FrameStats frame_sums = {};
+static FrameStats last_frame = {};
+
+FrameStats frame_stats() {
+    return last_frame;
+}
 
 Batch *new_batch(uint64_t vertex_size, uint32_t capacity) {
     Batch *batch = static_cast<Batch *>(calloc(1, sizeof(Batch)));
@@ -49,7 +60,31 @@ void batch_build_layout(Batch *batch) {
     glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, static_cast<GLsizei>(offset));
 }
 
+// The indices of every quad the batch can hold, made once: quad q is corners 4q .. 4q + 3 in
+// the unit quad's corner order, and its triangles take them as quad_vertex_corners does.
+void batch_index_quads(Batch *batch) {
+    assert(batch->index_buffer == 0 && "batch_index_quads() is called once per batch");
+    uint64_t quads = batch->capacity / 4;
+    static const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
+    uint32_t *indices = static_cast<uint32_t *>(calloc(quads * 6 + 1, sizeof(uint32_t)));
+    if (indices == nullptr) {
+        fail_out_of_memory("quad indices", (quads * 6 + 1) * sizeof(uint32_t));
+    }
+    for (uint64_t q = 0; q < quads; q++) {
+        for (int i = 0; i < 6; i++) {
+            indices[q * 6 + i] = static_cast<uint32_t>(4 * q + corners[i]);
+        }
+    }
+    glCreateBuffers(1, &batch->index_buffer);
+    glNamedBufferStorage(batch->index_buffer, static_cast<GLsizeiptr>(quads * 6 * sizeof(uint32_t)),
+                         indices, 0);
+    glVertexArrayElementBuffer(batch->vao, batch->index_buffer);
+    free(indices);
+}
+
 void flush_batch(Batch *batch) {
+    frame_sums.draw_calls += 1;
+    frame_sums.vertices += batch->vertex_count;
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);
     if (batch->flush_callback != nullptr) {
@@ -57,7 +92,11 @@ void flush_batch(Batch *batch) {
     }
     glNamedBufferSubData(batch->vbo, 0, static_cast<GLsizeiptr>(batch->vertex_size * batch->vertex_count),
                          batch->vertices);
-    draw_vertices(batch->vao, batch->vertex_count);
+    if (batch->index_buffer != 0) {
+        draw_quad_elements(batch->vao, batch->vertex_count);
+    } else {
+        draw_vertices(batch->vao, batch->vertex_count);
+    }
     batch->vertex_count = 0;
     batch->cursor = batch->vertices;
     glUseProgram(0);
@@ -72,10 +111,19 @@ void flush_batches() {
         batch->draw_calls = 0;
         flush_batch(batch);
     }
+    last_frame = frame_sums;
+    frame_sums = FrameStats{};
 }
 
 void draw_vertices(GLuint vao, uint32_t count) {
     glBindVertexArray(vao);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    glBindVertexArray(0);
+}
+
+void draw_quad_elements(GLuint vao, uint32_t vertex_count) {
+    glBindVertexArray(vao);
+    GLsizei indices = static_cast<GLsizei>(vertex_count / 4 * 6);
+    glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
 }

@@ -1,10 +1,10 @@
 // Textures: image files into immutable RGBA8 textures, and textured, tinted quads that share a
-// draw call across up to max_textures textures, one texture unit per queued quad.
-// Leaves to the batch core: storage, capacity and drawing; the units are never unbound.
+// draw call across up to max_textures textures, one texture unit per queued quad. Leaves to the
+// batch core: storage, capacity and drawing; the units are never unbound; sizes: texture_sizes.
 #include "quad_geometry.h" // and vantrel.h
+#include "texture_sizes.h"
 
 #include <cassert>
-
 #include <stb/stb_image.h>
 
 void reset_image_failure_reason(); // src/stb_image.cpp
@@ -37,6 +37,7 @@ GLuint load_texture(const char *path) {
     // row, the image's top, lands at t = 0.
     glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
     glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    remember_texture_size(texture, width, height);
     log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture, path, width,
                height, channels);
     stbi_image_free(pixels);
@@ -53,8 +54,7 @@ void setup_textures() {
     }
 }
 
-// The draw functions assert set-up rather than set up lazily: set-up compiles shaders, which
-// needs the GL context that only the caller knows is current.
+// Asserted, not set up lazily: set-up compiles shaders and needs the caller's current context.
 void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour) {
     assert(texture_quad_batch != NULL && "texture_quad_batch is null, was setup_textures() called?");
     push_texture_quad(texture_quad_batch, texture, transform, colour);

@@ -1,0 +1,14 @@
+#version 460 core
+// Sprites: one texture, bound by the renderer to unit 32 (above the textured quads' 0 to 31),
+// sampled with its own filtering and wrapping, times the tint. No selection and no branch, so
+// the driver can take its simplest path.
+in vec2 v_texcoord;
+in vec4 v_tint;
+
+layout(binding = 32) uniform sampler2D sprite_texture;
+
+out vec4 frag_colour;
+
+void main() {
+    frag_colour = texture(sprite_texture, v_texcoord) * v_tint;
+}

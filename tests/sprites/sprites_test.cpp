@@ -1,0 +1,373 @@
+// Sprites on the real driver: what a region, a mirror, texture 0, call order, a transform and a
+// tint put on screen (nearest filtering on a small sheet, pixels read back); how many draw calls
+// runs of one texture take and what frame_stats reports for them; textured quads keeping their
+// units across sprite flushes; bad input; and the set-up assertion.
+#include "gl.h"
+#include "gl_calls.h"
+#include "harness.h"
+#include "image_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr Vector4 white = {1.0f, 1.0f, 1.0f, 1.0f};
+
+struct Rgb {
+    int r, g, b;
+};
+std::ostream &operator<<(std::ostream &out, Rgb c) {
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+// The sheet: 4x2 texels, two cells of 2x2. Cell 0 (x 0..2) and cell 1 (x 2..4), each texel its
+// own colour, rows top to bottom.
+const Rgb sheet_texels[2][4] = {
+    {{255, 0, 0}, {0, 255, 0}, {0, 255, 255}, {255, 0, 255}},
+    {{0, 0, 255}, {255, 255, 255}, {255, 255, 0}, {128, 64, 32}},
+};
+Rgb cell_texel(int cell, int column, int row) {
+    return sheet_texels[row][2 * cell + column];
+}
+
+class Sprites : public testing::Test {
+  protected:
+    // The renderers are set up once per process and stay registered, as a program keeps them.
+    static void SetUpTestSuite() {
+        if (quad_batch == nullptr) {
+            setup_quads();
+        }
+        if (texture_quad_batch == nullptr) {
+            setup_textures();
+        }
+        if (sprite_batch == nullptr) {
+            setup_sprites();
+        }
+    }
+
+    void SetUp() override {
+        flush_batches(); // every test starts on empty batches
+        vt::upload_test_camera();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    // A texture made through load_texture from a PNG written for the test, filtered nearest so
+    // every texel shows as its own block.
+    GLuint texture_of(int width, int height, const std::vector<uint8_t> &rgba) {
+        static const std::string dir = vt::make_temp_dir("sprites");
+        static int images = 0;
+        std::string path = dir + "/" + std::to_string(images++) + ".png";
+        vt::write_file(path, vt::png_file(width, height, vt::png_rgba, rgba));
+        testing::internal::CaptureStdout();
+        GLuint texture = load_texture(path.c_str());
+        testing::internal::GetCapturedStdout();
+        glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        return texture;
+    }
+    GLuint sheet() {
+        std::vector<uint8_t> rgba;
+        for (const auto &row : sheet_texels) {
+            for (Rgb c : row) {
+                rgba.insert(rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+            }
+        }
+        return texture_of(4, 2, rgba);
+    }
+    GLuint solid(uint8_t r, uint8_t g, uint8_t b) { return texture_of(1, 1, {r, g, b, 255}); }
+};
+
+void expect_pixel(int x, int y, Rgb expected, int tolerance = 2) {
+    std::vector<uint8_t> pixel = vt::read_pixel(x, y);
+    EXPECT_TRUE(vt::near_rgba(pixel.data(), expected.r, expected.g, expected.b, tolerance))
+        << "at (" << x << ", " << y << "): " << Rgb{pixel[0], pixel[1], pixel[2]} << "; expected "
+        << expected;
+}
+
+// The four texel blocks of a 2x2 cell drawn as a 100x100 sprite centred on (cx, cy): `at(column,
+// row)` names which texel of the cell each screen quadrant must show.
+template <typename F>
+void expect_quadrants(int cx, int cy, F &&at) {
+    for (int row = 0; row < 2; row++) {
+        for (int column = 0; column < 2; column++) {
+            SCOPED_TRACE("quadrant column " + std::to_string(column) + " row " +
+                         std::to_string(row));
+            expect_pixel(cx - 25 + 50 * column, cy - 25 + 50 * row, at(column, row));
+        }
+    }
+}
+
+struct RegionCase {
+    const char *name;
+    Rect region;
+    int cell;
+    bool mirror_x, mirror_y;
+};
+void PrintTo(const RegionCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteRegion : public Sprites, public testing::WithParamInterface<RegionCase> {};
+
+// Faults: texels read as coordinates without dividing by the texture's size, the region's y
+// counted from the bottom, the image upside down, a negative extent moving the region to
+// x - |width| instead of mirroring it in place, or mirroring the wrong axis.
+TEST_P(SpriteRegion, DrawsItsCellUprightOrMirrored) {
+    const RegionCase &c = GetParam();
+    draw_sprite(sheet(), c.region, Vector2{200.0f, 200.0f}, Vector2{100.0f, 100.0f}, white);
+    flush_batches();
+    expect_quadrants(200, 200, [&](int column, int row) {
+        return cell_texel(c.cell, c.mirror_x ? 1 - column : column, c.mirror_y ? 1 - row : row);
+    });
+    expect_pixel(140, 200, Rgb{0, 0, 0}); // outside the sprite
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Regions, SpriteRegion,
+    testing::Values(RegionCase{"FirstCell", {0, 0, 2, 2}, 0, false, false},
+                    RegionCase{"SecondCell", {2, 0, 2, 2}, 1, false, false},
+                    RegionCase{"NegativeWidth", {2, 0, -2, 2}, 1, true, false},
+                    RegionCase{"NegativeHeight", {0, 0, 2, -2}, 0, false, true},
+                    RegionCase{"BothNegative", {2, 0, -2, -2}, 1, true, true}),
+    [](const testing::TestParamInfo<RegionCase> &param) { return param.param.name; });
+
+// Faults: the transform form ignoring the matrix's rotation, or applying it to the texture
+// coordinates instead of the corners. Each texel's centre in the unit quad (+-0.25), taken
+// through the same matrix, must show that texel.
+TEST_F(Sprites, TransformFormAppliesTheMatrixToTheRegion) {
+    const float angle = 1.5707964f; // a quarter turn
+    Matrix rotation = MatrixIdentity();
+    rotation.m0 = std::cos(angle);
+    rotation.m4 = -std::sin(angle);
+    rotation.m1 = std::sin(angle);
+    rotation.m5 = std::cos(angle);
+    Matrix transform = MatrixMultiply(MatrixMultiply(MatrixScale(120.0f, 80.0f, 1.0f), rotation),
+                                      MatrixTranslate(300.0f, 250.0f, 0.0f));
+    draw_sprite_trans(sheet(), Rect{2, 0, 2, 2}, transform, white);
+    flush_batches();
+    for (int row = 0; row < 2; row++) {
+        for (int column = 0; column < 2; column++) {
+            Vector3 centre = Vector3Transform(
+                Vector3{-0.25f + 0.5f * column, -0.25f + 0.5f * row, 0}, transform);
+            SCOPED_TRACE("texel column " + std::to_string(column) + " row " + std::to_string(row));
+            expect_pixel(static_cast<int>(centre.x), static_cast<int>(centre.y),
+                         cell_texel(1, column, row));
+        }
+    }
+}
+
+// Faults: texture 0 sampling whatever the unit last held instead of drawing the tint, and solid
+// sprites drawn out of call order (as a separate batch or run sorted apart would be).
+TEST_F(Sprites, TextureZeroIsSolidAndLaterSpritesAreDrawnOnTop) {
+    GLuint red = solid(255, 0, 0);
+    draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{200, 200}, white);
+    draw_sprite(0, Rect{123, 45, 6, 7}, Vector2{400, 300}, Vector2{100, 100}, Vector4{0, 0, 1, 1});
+    draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{20, 20}, Vector4{0.5f, 1, 1, 1});
+    flush_batches();
+    expect_pixel(310, 300, Rgb{255, 0, 0}); // the first sprite's rim
+    expect_pixel(360, 300, Rgb{0, 0, 255}); // the solid sprite over it
+    expect_pixel(400, 300, Rgb{128, 0, 0}); // the last, tinted, on top
+}
+
+struct TintCase {
+    const char *name;
+    Vector4 tint;
+    Rgb expected; // texel (200, 100, 255) over the black clear colour
+};
+void PrintTo(const TintCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteTint : public Sprites, public testing::WithParamInterface<TintCase> {};
+
+// Faults: the tint ignored, its bytes read unscaled or in the wrong order, or its alpha not
+// reaching the blending.
+TEST_P(SpriteTint, TintMultipliesTheTexel) {
+    const TintCase &c = GetParam();
+    draw_sprite(solid(200, 100, 255), Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{50, 50}, c.tint);
+    flush_batches();
+    expect_pixel(400, 300, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tints, SpriteTint,
+    testing::Values(TintCase{"White", {1, 1, 1, 1}, {200, 100, 255}},
+                    TintCase{"PerChannel", {0.5f, 1, 0.25f, 1}, {100, 100, 64}},
+                    TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}}),
+    [](const testing::TestParamInfo<TintCase> &param) { return param.param.name; });
+
+// The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
+uint32_t other_batches() {
+    return static_cast<uint32_t>(batches.count - 1);
+}
+
+struct RunCase {
+    const char *name;
+    int sprites;
+    int textures; // used in turn, one sprite each
+    uint32_t sprite_draws;
+};
+void PrintTo(const RunCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteRuns : public Sprites, public testing::WithParamInterface<RunCase> {};
+
+// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture change
+// that does not end the run, a run ending without a change, frame_stats missing the early
+// flushes or the other batches' empty ones, or not agreeing with the draws the driver received.
+TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
+    const RunCase &c = GetParam();
+    std::vector<GLuint> textures;
+    for (int t = 0; t < c.textures; t++) {
+        textures.push_back(solid(uint8_t(40 * t), 100, 200));
+    }
+    vt::GlCallRecorder recorder;
+    GLuint64 triangles = vt::primitives_generated([&] {
+        for (int i = 0; i < c.sprites; i++) {
+            draw_sprite(textures[i % c.textures], Rect{0, 0, 1, 1},
+                        Vector2{float(i % 700) + 50, float(i % 500) + 50}, Vector2{2, 2}, white);
+        }
+        flush_batches();
+    });
+    EXPECT_EQ(triangles, static_cast<GLuint64>(2 * c.sprites));
+    size_t draws = recorder.count("glDrawElements") + recorder.count("glDrawArrays");
+    EXPECT_EQ(draws, other_batches() + c.sprite_draws);
+    FrameStats stats = frame_stats();
+    EXPECT_EQ(stats.draw_calls, other_batches() + c.sprite_draws);
+    EXPECT_EQ(stats.vertices, 4u * c.sprites);
+    EXPECT_EQ(sprite_batch->draw_calls, 1u) << "the batch counters describe the final flush";
+
+    // The next frame reports itself alone.
+    flush_batches();
+    EXPECT_EQ(frame_stats().draw_calls, other_batches() + 1);
+    EXPECT_EQ(frame_stats().vertices, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, SpriteRuns,
+    testing::Values(RunCase{"ThousandsFromOneTexture", 5000, 1, 1},
+                    RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, 2},
+                    RunCase{"TwoTexturesAlternating", 100, 2, 100}),
+    [](const testing::TestParamInfo<RunCase> &param) { return param.param.name; });
+
+// Faults: a sprite flush binding its texture to one of units 0 to 31, where the textured quads
+// queued before it were bound and are drawn only at flush_batches.
+TEST_F(Sprites, TexturedQuadsKeepTheirUnitsAcrossSpriteFlushes) {
+    const Rgb colours[3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    for (int i = 0; i < 3; i++) {
+        draw_texture(solid(uint8_t(colours[i].r), uint8_t(colours[i].g), uint8_t(colours[i].b)),
+                     Vector2{100.0f + 100 * i, 100}, Vector2{50, 50}, white);
+    }
+    GLint units_before[32], units_after[32];
+    for (GLuint unit = 0; unit < 32; unit++) {
+        glGetIntegeri_v(GL_TEXTURE_BINDING_2D, unit, &units_before[unit]);
+    }
+    GLuint yellow = solid(255, 255, 0), magenta = solid(255, 0, 255);
+    draw_sprite(yellow, Rect{0, 0, 1, 1}, Vector2{100, 400}, Vector2{50, 50}, white);
+    draw_sprite(magenta, Rect{0, 0, 1, 1}, Vector2{200, 400}, Vector2{50, 50},
+                white); // flushes yellow
+    draw_sprite(yellow, Rect{0, 0, 1, 1}, Vector2{300, 400}, Vector2{50, 50},
+                white); // flushes magenta
+    for (GLuint unit = 0; unit < 32; unit++) {
+        glGetIntegeri_v(GL_TEXTURE_BINDING_2D, unit, &units_after[unit]);
+        EXPECT_EQ(units_after[unit], units_before[unit]) << "unit " << unit;
+    }
+    flush_batches();
+    for (int i = 0; i < 3; i++) {
+        expect_pixel(100 + 100 * i, 100, colours[i]);
+    }
+    expect_pixel(100, 400, Rgb{255, 255, 0});
+    expect_pixel(200, 400, Rgb{255, 0, 255});
+    expect_pixel(300, 400, Rgb{255, 255, 0});
+}
+
+// Faults: a texture the library did not load read as size 0 (texel coordinates dividing by
+// zero), or asked about on every sprite instead of once.
+TEST_F(Sprites, TextureMadeOutsideTheLibraryIsSizedOnceByAskingGl) {
+    GLuint texture = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, GL_RGBA8, 4, 2);
+    std::vector<uint8_t> rgba;
+    for (const auto &row : sheet_texels) {
+        for (Rgb c : row) {
+            rgba.insert(rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
+        }
+    }
+    glTextureSubImage2D(texture, 0, 0, 0, 4, 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    GLuint other = solid(1, 2, 3);
+    vt::GlCallRecorder recorder;
+    for (int frame = 0; frame < 2; frame++) {
+        draw_sprite(texture, Rect{2, 0, 2, 2}, Vector2{200, 200}, Vector2{100, 100}, white);
+        draw_sprite(other, Rect{0, 0, 1, 1}, Vector2{500, 200}, Vector2{10, 10}, white);
+    }
+    draw_sprite(texture, Rect{2, 0, 2, 2}, Vector2{200, 200}, Vector2{100, 100}, white);
+    flush_batches();
+    EXPECT_EQ(recorder.count("glGetTextureLevelParameteriv"), 2u) << "width and height, once";
+    expect_quadrants(200, 200, [](int column, int row) { return cell_texel(1, column, row); });
+}
+
+struct BadInputCase {
+    const char *name;
+    Rect region;
+    Vector2 size;
+    bool drawn;
+    Rgb expected; // at the sprite's centre
+};
+void PrintTo(const BadInputCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteBadInput : public Sprites, public testing::WithParamInterface<BadInputCase> {};
+
+// Faults: a non-finite value reaching the vertices (NaN positions are left to the driver), a
+// zero-size region dividing or sampling outside the texture, a region beyond the edge wrapping
+// round instead of clamping to the edge texels as the texture's sampler state says.
+TEST_P(SpriteBadInput, DrawsPredictablyOrNotAtAll) {
+    const BadInputCase &c = GetParam();
+    uint32_t vertices_before = sprite_batch->vertex_count;
+    draw_sprite(sheet(), c.region, Vector2{400, 300}, c.size, white);
+    EXPECT_EQ(sprite_batch->vertex_count, vertices_before + (c.drawn ? 4u : 0u));
+    flush_batches();
+    expect_pixel(400, 300, c.expected);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, SpriteBadInput,
+    testing::Values(
+        // A zero-size region is the one texel at its corner, stretched over the sprite.
+        BadInputCase{"ZeroSizeRegion", {3, 1, 0, 0}, {100, 100}, true, {128, 64, 32}},
+        // Beyond the right edge: clamped to the last column, top row at the sprite's top half.
+        BadInputCase{"RegionRightOfTheTexture", {6, 1, 2, 1}, {100, 100}, true, {128, 64, 32}},
+        BadInputCase{"RegionLeftOfTheTexture", {-8, 0, 2, 1}, {100, 100}, true, {255, 0, 0}},
+        BadInputCase{"InfiniteSize", {0, 0, 2, 2}, {inf, 100}, false, {0, 0, 0}},
+        BadInputCase{"NaNSize", {0, 0, 2, 2}, {100, nan}, false, {0, 0, 0}},
+        BadInputCase{"NaNRegion", {nan, 0, 2, 2}, {100, 100}, false, {0, 0, 0}},
+        BadInputCase{"InfiniteRegion", {0, 0, 2, inf}, {100, 100}, false, {0, 0, 0}}),
+    [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
+
+// Fault: drawing before set-up dereferencing a null batch instead of the assertion that says why.
+TEST_F(Sprites, DrawingBeforeSetupSpritesFailsTheAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            sprite_batch = nullptr;
+            draw_sprite(1, Rect{0, 0, 1, 1}, Vector2{1, 1}, Vector2{1, 1}, white);
+        },
+        "src/sprites.cpp:[0-9]+: .*draw_sprite_trans.*sprite_batch is null, was "
+        "setup_sprites\\(\\) called\\?");
+}
+
+} // namespace
