@@ -28,16 +28,10 @@ vt::RunOptions in_repository(std::vector<std::pair<std::string, std::string>> en
 const std::regex summary(
     R"(^bunnymark: (\d+) bunnies, (\d+) frames, median ([0-9]+\.[0-9]{2}) ms, p95 ([0-9]+\.[0-9]{2}) ms, (\d+) draw calls$)");
 
-// Sprites one draw call holds, from the library's own figures: a sprite's vertices and the batch
-// rule that vertices reaching the capacity flush first.
-uint64_t sprites_per_draw_call() {
-    return (sprite_vertex_capacity - 1) / sprite_vertices_per_sprite;
-}
-
 // The draw calls are the frame's (frame_stats), so a count one past a full batch shows the early
-// flush as well as the last one.
+// flush as well as the last one; the capacity is the one the library declares.
 TEST(BunnymarkTimed, PrintsOneLineWhoseDrawCallsAreWhatTheSpriteBatchCapacityImplies) {
-    const uint64_t per_draw = sprites_per_draw_call();
+    const uint64_t per_draw = sprites_per_draw;
     ASSERT_GT(per_draw, 4000u);
     for (uint64_t bunnies : {uint64_t{1}, per_draw, per_draw + 1, 2 * per_draw + 1}) {
         SCOPED_TRACE("bunnies " + std::to_string(bunnies));
