@@ -493,25 +493,27 @@ plot %(series)s, %(budget)f with lines dt 2 lc rgb 'gray40' title '60 fps (16.7 
 
 def capture_bunnymark_window(args, out):
     """The windowed bunnymark, 2000 bunnies, captured with ImageMagick's import once its title has
-    shown the figures three times (the bunnies have spread out by then)."""
+    changed twelve times, about three seconds in: the bunnies leave the corner together and take a
+    few hundred frames to spread over the window."""
     path = os.path.join(out, "bunnymark-window.png")
     process = subprocess.Popen([os.path.join(args.build, "vantrel-bunnymark"), "--bunnies", "2000"], cwd=ROOT,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        titles, window, deadline = set(), None, time.time() + 120
-        while len(titles) < 3 and time.time() < deadline and process.poll() is None:
+        titles, window, deadline = [], None, time.time() + 120
+        while len(titles) < 12 and time.time() < deadline and process.poll() is None:
             found = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name", "^vantrel bunnymark:"],
                                    capture_output=True, text=True)
             if found.stdout.split():
                 window = found.stdout.split()[0]
                 name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True)
-                titles.add(name.stdout.strip())
+                if not titles or titles[-1] != name.stdout.strip():
+                    titles.append(name.stdout.strip())
             time.sleep(0.05)
-        if window is None or len(titles) < 3:
+        if window is None or len(titles) < 12:
             print("bench: no bunnymark window to capture")
             return
         subprocess.run(["import", "-window", window, path], check=True, timeout=60)
-        print("bench: bunnymark window in %s (%s)" % (path, sorted(titles)[-1]))
+        print("bench: bunnymark window in %s (%s)" % (path, titles[-1]))
     finally:
         process.terminate()
         process.wait(timeout=60)
