@@ -29,10 +29,14 @@ inline Options parse_options(int argc, char **argv) {
     Options options;
     for (int i = 1; i + 1 < argc; i += 2) {
         const char *key = argv[i], *value = argv[i + 1];
-        if (strcmp(key, "--bunnies") == 0) options.bunnies = strtoull(value, nullptr, 10);
-        else if (strcmp(key, "--frames") == 0) options.frames = strtoull(value, nullptr, 10);
-        else if (strcmp(key, "--seed") == 0) options.seed = static_cast<uint32_t>(strtoul(value, nullptr, 10));
-        else if (strcmp(key, "--form") == 0) options.form = value;
+        if (strcmp(key, "--bunnies") == 0)
+            options.bunnies = strtoull(value, nullptr, 10);
+        else if (strcmp(key, "--frames") == 0)
+            options.frames = strtoull(value, nullptr, 10);
+        else if (strcmp(key, "--seed") == 0)
+            options.seed = static_cast<uint32_t>(strtoul(value, nullptr, 10));
+        else if (strcmp(key, "--form") == 0)
+            options.form = value;
         else {
             fprintf(stderr, "unknown option %s\n", key);
             exit(2);
@@ -51,7 +55,8 @@ inline void print_summary(uint64_t bunny_count, std::vector<double> frame_ms, ui
     size_t n = frame_ms.size();
     double median = n % 2 == 1 ? frame_ms[n / 2] : (frame_ms[n / 2 - 1] + frame_ms[n / 2]) / 2;
     double p95 = frame_ms[static_cast<size_t>(0.95 * static_cast<double>(n - 1) + 0.5)];
-    printf("bunnymark: %" PRIu64 " bunnies, %zu frames, median %.2f ms, p95 %.2f ms, %" PRIu64 " draw calls\n",
+    printf("bunnymark: %" PRIu64 " bunnies, %zu frames, median %.2f ms, p95 %.2f ms, %" PRIu64
+           " draw calls\n",
            bunny_count, n, median, p95, draw_calls);
     fflush(stdout);
 }

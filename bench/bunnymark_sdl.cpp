@@ -50,8 +50,9 @@ void draw_frame(Peer *peer, bunnies::Random *random) {
             v[3] = SDL_Vertex{{l, bottom}, tint, {u0, 1.0f}};
             v += 4;
         }
-        SDL_RenderGeometry(renderer, peer->sheet, peer->vertices.data(), static_cast<int>(peer->vertices.size()),
-                           peer->indices.data(), static_cast<int>(peer->indices.size()));
+        SDL_RenderGeometry(renderer, peer->sheet, peer->vertices.data(),
+                           static_cast<int>(peer->vertices.size()), peer->indices.data(),
+                           static_cast<int>(peer->indices.size()));
     } else {
         for (size_t i = 0; i < peer->bunnies.size(); i++) {
             const bunnies::Bunny &b = peer->bunnies[i];
@@ -85,8 +86,8 @@ int main(int argc, char **argv) {
     }
     SDL_Window *window =
         SDL_CreateWindow("sdl bunnymark", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         static_cast<int>(bunnies::world_width), static_cast<int>(bunnies::world_height),
-                         SDL_WINDOW_OPENGL);
+                         static_cast<int>(bunnies::world_width),
+                         static_cast<int>(bunnies::world_height), SDL_WINDOW_OPENGL);
     Peer peer{};
     peer.renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
     SDL_RendererInfo info{};
@@ -101,10 +102,12 @@ int main(int argc, char **argv) {
     int width = 0, height = 0, channels = 0;
     uint8_t *pixels = stbi_load("assets/bunnies.png", &width, &height, &channels, 4);
     if (pixels == nullptr) {
-        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n", stbi_failure_reason());
+        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n",
+                stbi_failure_reason());
         return 1;
     }
-    peer.sheet = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    peer.sheet = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ABGR8888,
+                                   SDL_TEXTUREACCESS_STATIC, width, height);
     SDL_UpdateTexture(peer.sheet, nullptr, pixels, width * 4);
     SDL_SetTextureBlendMode(peer.sheet, SDL_BLENDMODE_BLEND);
     stbi_image_free(pixels);

@@ -27,7 +27,8 @@ int main(int argc, char **argv) {
     int width = 0, height = 0, channels = 0;
     uint8_t *pixels = stbi_load("assets/bunnies.png", &width, &height, &channels, 4);
     if (pixels == nullptr) {
-        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n", stbi_failure_reason());
+        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n",
+                stbi_failure_reason());
         return 1;
     }
     const int side = static_cast<int>(bunnies::bunny_side);
@@ -36,7 +37,8 @@ int main(int argc, char **argv) {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     for (int f = 0; f < bunnies::frame_count; f++) {
         glTextureStorage2D(frames[f], 1, GL_RGBA8, side, side);
-        glTextureSubImage2D(frames[f], 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, pixels + f * side * 4);
+        glTextureSubImage2D(frames[f], 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE,
+                            pixels + f * side * 4);
         glTextureParameteri(frames[f], GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTextureParameteri(frames[f], GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         glTextureParameteri(frames[f], GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -48,7 +50,8 @@ int main(int argc, char **argv) {
     struct Camera {
         Matrix view, projection;
     } camera = {MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),
-                MatrixTranspose(MatrixOrtho(0.0, bunnies::world_width, bunnies::world_height, 0.0, 0.0, 1000.0))};
+                MatrixTranspose(MatrixOrtho(0.0, bunnies::world_width, bunnies::world_height, 0.0,
+                                            0.0, 1000.0))};
     GLuint camera_ubo = 0;
     glCreateBuffers(1, &camera_ubo);
     glNamedBufferStorage(camera_ubo, sizeof camera, &camera, 0);
@@ -64,8 +67,10 @@ int main(int argc, char **argv) {
         glClear(GL_COLOR_BUFFER_BIT);
         for (size_t i = 0; i < bunny_list.size(); i++) {
             const bunnies::Bunny &b = bunny_list[i];
-            Vector4 tint{b.tint[0] / 255.0f, b.tint[1] / 255.0f, b.tint[2] / 255.0f, b.tint[3] / 255.0f};
-            draw_texture(frames[i % bunnies::frame_count], Vector2{b.x + half, b.y + half}, size, tint);
+            Vector4 tint{b.tint[0] / 255.0f, b.tint[1] / 255.0f, b.tint[2] / 255.0f,
+                         b.tint[3] / 255.0f};
+            draw_texture(frames[i % bunnies::frame_count], Vector2{b.x + half, b.y + half}, size,
+                         tint);
         }
         flush_batches();
         glFinish();

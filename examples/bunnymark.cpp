@@ -77,9 +77,9 @@ int main(int argc, char **argv) {
         // Frames are timed into an array, so their count stays modest; a seed is 32 bits.
         uint64_t max = value == &seed ? UINT32_MAX : value == &frames ? 100000000 : UINT64_MAX;
         if (!parse_count(argv[i + 1], max, value) || (value == &frames && *value == 0)) {
-            fail_usage(value == &frames   ? "--frames needs a whole number from 1 to 100000000, not"
-                       : value == &seed   ? "--seed needs a whole number from 0 to 4294967295, not"
-                                          : "--bunnies needs a whole number, not",
+            fail_usage(value == &frames ? "--frames needs a whole number from 1 to 100000000, not"
+                       : value == &seed ? "--seed needs a whole number from 0 to 4294967295, not"
+                                        : "--bunnies needs a whole number, not",
                        argv[i + 1]);
         }
         i++;
@@ -112,13 +112,14 @@ int main(int argc, char **argv) {
     glTextureParameteri(sheet, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     Rect frame_regions[bunnies::frame_count];
     for (int f = 0; f < bunnies::frame_count; f++) {
-        frame_regions[f] = Rect{bunnies::bunny_side * static_cast<float>(f), 0.0f, bunnies::bunny_side,
-                                bunnies::bunny_side};
+        frame_regions[f] = Rect{bunnies::bunny_side * static_cast<float>(f), 0.0f,
+                                bunnies::bunny_side, bunnies::bunny_side};
     }
     struct Camera {
         Matrix view, projection; // transposed for GLSL's column-major std140 mat4s
     } camera = {MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),
-                MatrixTranspose(MatrixOrtho(0.0, bunnies::world_width, bunnies::world_height, 0.0, 0.0, 1000.0))};
+                MatrixTranspose(MatrixOrtho(0.0, bunnies::world_width, bunnies::world_height, 0.0,
+                                            0.0, 1000.0))};
     GLuint camera_ubo = 0;
     glCreateBuffers(1, &camera_ubo);
     glNamedBufferStorage(camera_ubo, sizeof camera, &camera, 0);
@@ -146,9 +147,10 @@ int main(int argc, char **argv) {
         glClear(GL_COLOR_BUFFER_BIT);
         for (uint64_t i = 0; i < bunny_list.count; i++) {
             const bunnies::Bunny &b = bunny_list.items[i];
-            Vector4 tint{b.tint[0] / 255.0f, b.tint[1] / 255.0f, b.tint[2] / 255.0f, b.tint[3] / 255.0f};
-            draw_sprite(sheet, frame_regions[i % bunnies::frame_count], Vector2{b.x + half.x, b.y + half.y},
-                        size, tint);
+            Vector4 tint{b.tint[0] / 255.0f, b.tint[1] / 255.0f, b.tint[2] / 255.0f,
+                         b.tint[3] / 255.0f};
+            draw_sprite(sheet, frame_regions[i % bunnies::frame_count],
+                        Vector2{b.x + half.x, b.y + half.y}, size, tint);
         }
         flush_batches();
         glFinish();
@@ -161,7 +163,8 @@ int main(int argc, char **argv) {
         title_frames++;
         if (end - title_time >= 0.25) {
             char title[128];
-            snprintf(title, sizeof title, "vantrel bunnymark: %" PRIu64 " bunnies, %.0f fps, %" PRIu32 " draw calls",
+            snprintf(title, sizeof title,
+                     "vantrel bunnymark: %" PRIu64 " bunnies, %.0f fps, %" PRIu32 " draw calls",
                      bunny_list.count, title_frames / (end - title_time), frame_stats().draw_calls);
             glfwSetWindowTitle(window, title);
             title_frames = 0;
@@ -175,12 +178,14 @@ int main(int argc, char **argv) {
     // The summary of a timed run: median and 95th percentile (nearest rank) of the measured frames.
     if (measured && measured_frames > 0) {
         std::sort(frame_ms, frame_ms + measured_frames);
-        double median = measured_frames % 2 == 1
-                            ? frame_ms[measured_frames / 2]
-                            : (frame_ms[measured_frames / 2 - 1] + frame_ms[measured_frames / 2]) / 2;
-        double p95 = frame_ms[static_cast<uint64_t>(0.95 * static_cast<double>(measured_frames - 1) + 0.5)];
-        log_printf("bunnymark: %" PRIu64 " bunnies, %" PRIu64 " frames, median %.2f ms, p95 %.2f ms, %" PRIu32
-                   " draw calls\n",
+        double median =
+            measured_frames % 2 == 1
+                ? frame_ms[measured_frames / 2]
+                : (frame_ms[measured_frames / 2 - 1] + frame_ms[measured_frames / 2]) / 2;
+        double p95 =
+            frame_ms[static_cast<uint64_t>(0.95 * static_cast<double>(measured_frames - 1) + 0.5)];
+        log_printf("bunnymark: %" PRIu64 " bunnies, %" PRIu64
+                   " frames, median %.2f ms, p95 %.2f ms, %" PRIu32 " draw calls\n",
                    bunny_list.count, measured_frames, median, p95, frame_stats().draw_calls);
     }
 

@@ -35,13 +35,14 @@ TEST(BunnymarkTimed, PrintsOneLineWhoseDrawCallsAreWhatTheSpriteBatchCapacityImp
     ASSERT_GT(per_draw, 4000u);
     for (uint64_t bunnies : {uint64_t{1}, per_draw, per_draw + 1, 2 * per_draw + 1}) {
         SCOPED_TRACE("bunnies " + std::to_string(bunnies));
-        vt::ProcessResult result =
-            vt::run({bunnymark, "--bunnies", std::to_string(bunnies), "--frames", "5"}, in_repository());
+        vt::ProcessResult result = vt::run(
+            {bunnymark, "--bunnies", std::to_string(bunnies), "--frames", "5"}, in_repository());
         ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
         EXPECT_EQ(result.err, "");
         std::vector<std::string> found;
         for (const std::string &line : vt::lines(result.out)) {
-            if (line.rfind("bunnymark", 0) == 0) found.push_back(line);
+            if (line.rfind("bunnymark", 0) == 0)
+                found.push_back(line);
         }
         ASSERT_EQ(found.size(), 1u) << result.out;
         std::smatch match;
@@ -49,7 +50,8 @@ TEST(BunnymarkTimed, PrintsOneLineWhoseDrawCallsAreWhatTheSpriteBatchCapacityImp
         EXPECT_EQ(std::stoull(match[1]), bunnies);
         EXPECT_EQ(match[2], "5");
         EXPECT_GT(std::stod(match[3]), 0.0);
-        EXPECT_GE(std::stod(match[4]), std::stod(match[3])) << "the 95th percentile is below the median";
+        EXPECT_GE(std::stod(match[4]), std::stod(match[3]))
+            << "the 95th percentile is below the median";
         EXPECT_EQ(std::stoull(match[5]), (bunnies + per_draw - 1) / per_draw);
     }
 }
@@ -92,12 +94,14 @@ TEST(BunnymarkArguments, MistakesPrintTheUsageOnStandardErrorAndExitWithTwoBefor
 TEST(BunnymarkArguments, ACountTooLargeForMemoryEndsWithOneLineNotACrash) {
     // 10^12 bunnies are tens of terabytes. Under AddressSanitizer the allocation must fail the way
     // malloc fails, not end in the sanitizer's own report.
-    vt::ProcessResult result = vt::run({bunnymark, "--bunnies", "1000000000000", "--frames", "1"},
-                                       in_repository({{"ASAN_OPTIONS", "allocator_may_return_null=1"}}));
+    vt::ProcessResult result =
+        vt::run({bunnymark, "--bunnies", "1000000000000", "--frames", "1"},
+                in_repository({{"ASAN_OPTIONS", "allocator_may_return_null=1"}}));
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 255);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(std::regex_match(result.err, std::regex("^Error: out of memory allocating bunnies \\([0-9]+ bytes\\)\n$")))
+    EXPECT_TRUE(std::regex_match(
+        result.err, std::regex("^Error: out of memory allocating bunnies \\([0-9]+ bytes\\)\n$")))
         << result.err;
 }
 
@@ -111,7 +115,8 @@ std::string window_title(unsigned long window) {
     return lines.empty() ? "" : lines[0];
 }
 
-const std::regex title_figures(R"(^vantrel bunnymark: (\d+) bunnies, (\d+) fps, (\d+) draw calls$)");
+const std::regex
+    title_figures(R"(^vantrel bunnymark: (\d+) bunnies, (\d+) fps, (\d+) draw calls$)");
 
 // The bunny count in the title once it shows figures, or 0 before.
 uint64_t title_bunnies(unsigned long window, std::smatch *match, std::string *title) {
@@ -127,7 +132,8 @@ TEST(BunnymarkWindow, TitleShowsCountFpsAndDrawCallsSpaceAddsAHundredAFrameAndEs
     std::smatch match;
     std::string title;
     double deadline = vt::seconds_now() + 120;
-    while (title_bunnies(window, &match, &title) == 0 && vt::seconds_now() < deadline && process.running()) {
+    while (title_bunnies(window, &match, &title) == 0 && vt::seconds_now() < deadline &&
+           process.running()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_TRUE(std::regex_match(title, match, title_figures)) << title;
@@ -176,7 +182,8 @@ TEST(BunnymarkDeterminism, TheSameSeedDrawsTheSamePixelsAtTheSameFrameAndAnother
     for (size_t i = 8; i < first.size() && colours.size() < 16; i += 4 * 997) {
         uint32_t rgba;
         memcpy(&rgba, first.data() + i, 4);
-        if (std::find(colours.begin(), colours.end(), rgba) == colours.end()) colours.push_back(rgba);
+        if (std::find(colours.begin(), colours.end(), rgba) == colours.end())
+            colours.push_back(rgba);
     }
     EXPECT_GE(colours.size(), 8u);
     EXPECT_TRUE(first == second) << "two runs with seed 7 differ at frame 30";

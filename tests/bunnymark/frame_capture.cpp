@@ -19,7 +19,8 @@ static void capture(GLFWwindow *window, const char *path) {
     using GetProcAddress = GLFWglproc (*)(const char *);
     using FramebufferSize = void (*)(GLFWwindow *, int *, int *);
     auto get_proc = reinterpret_cast<GetProcAddress>(dlsym(RTLD_DEFAULT, "glfwGetProcAddress"));
-    auto framebuffer_size = reinterpret_cast<FramebufferSize>(dlsym(RTLD_DEFAULT, "glfwGetFramebufferSize"));
+    auto framebuffer_size =
+        reinterpret_cast<FramebufferSize>(dlsym(RTLD_DEFAULT, "glfwGetFramebufferSize"));
     if (get_proc == nullptr || framebuffer_size == nullptr) {
         abort();
     }
