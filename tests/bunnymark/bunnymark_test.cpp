@@ -18,7 +18,10 @@ const std::string bunnymark = VANTREL_BUNNYMARK_PATH;
 // In the sanitized build a preloaded shim comes before the sanitizer's runtime in the link order,
 // which the runtime refuses unless told otherwise.
 vt::RunOptions in_repository(std::vector<std::pair<std::string, std::string>> env = {}) {
-    env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    if (std::none_of(env.begin(), env.end(),
+                     [](const auto &e) { return e.first == "ASAN_OPTIONS"; })) {
+        env.push_back({"ASAN_OPTIONS", "verify_asan_link_order=0"});
+    }
     return {.cwd = vt::source_dir(), .set_env = env, .timeout_seconds = 240};
 }
 
@@ -94,14 +97,17 @@ TEST(BunnymarkArguments, MistakesPrintTheUsageOnStandardErrorAndExitWithTwoBefor
 TEST(BunnymarkArguments, ACountTooLargeForMemoryEndsWithOneLineNotACrash) {
     // 10^12 bunnies are tens of terabytes. Under AddressSanitizer the allocation must fail the way
     // malloc fails, not end in the sanitizer's own report.
-    vt::ProcessResult result =
-        vt::run({bunnymark, "--bunnies", "1000000000000", "--frames", "1"},
-                in_repository({{"ASAN_OPTIONS", "allocator_may_return_null=1"}}));
+    vt::ProcessResult result = vt::run(
+        {bunnymark, "--bunnies", "1000000000000", "--frames", "1"},
+        in_repository({{"ASAN_OPTIONS", "allocator_may_return_null=1:verify_asan_link_order=0"}}));
     EXPECT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, 255);
     EXPECT_EQ(result.out, "");
+    // AddressSanitizer, when it lets the allocation fail, says so on a line of its own first.
     EXPECT_TRUE(std::regex_match(
-        result.err, std::regex("^Error: out of memory allocating bunnies \\([0-9]+ bytes\\)\n$")))
+        result.err,
+        std::regex("^(==[0-9]+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes\n)?"
+                   "Error: out of memory allocating bunnies \\(20000000000000 bytes\\)\n$")))
         << result.err;
 }
 
