@@ -1,6 +1,7 @@
 #version 460 core
 // Sprites: positions in window coordinates, the camera applied; the tint arrives as bytes that
-// the batch core declares unnormalised, so it is scaled to 0..1 here.
+// the batch core declares unnormalised, so it is scaled to 0..1 here. It is flat: all four
+// corners carry the same tint, and a constant input costs the rasteriser no interpolation.
 layout(location = 0) in vec2 position;
 layout(location = 1) in vec2 texcoord;
 layout(location = 2) in vec4 tint;
@@ -11,7 +12,7 @@ layout(std140, binding = 0) uniform CameraBlock {
 };
 
 out vec2 v_texcoord;
-out vec4 v_tint;
+flat out vec4 v_tint;
 
 void main() {
     gl_Position = projection * view * vec4(position, 0.0, 1.0);

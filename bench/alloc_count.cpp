@@ -1,4 +1,4 @@
-// Counts heap allocations across one frame of 10k quads, after warm-up frames: malloc, calloc,
+// Counts heap allocations across one frame of 10k quads or sprites, after warm-up frames: malloc, calloc,
 // realloc and the aligned forms are hooked in this program (they forward to glibc's own), as is
 // operator new. Three scopes per kind of quad: "library", the queueing and flush_batches with
 // the library's GL calls swapped for empty functions (bench_support.h); "queueing", the same with
@@ -81,8 +81,9 @@ constexpr int quads = 10000;
 GLuint textures[64];
 
 enum Scope { library, queueing, whole_frame };
+enum Kind { coloured, textured, sprites };
 
-void frame(bool textured, Scope scope, bool count) {
+void frame(Kind kind, Scope scope, bool count) {
     counting = count && scope == whole_frame;
     bench::upload_camera();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
@@ -92,7 +93,12 @@ void frame(bool textured, Scope scope, bool count) {
     for (int i = 0; i < quads; i++) {
         Vector2 position{static_cast<float>(i % 800) + 0.5f, static_cast<float>(i / 800 * 4) + 0.5f};
         Vector4 colour{1.0f, 0.5f, 0.25f, 1.0f};
-        if (textured) {
+        if (kind == sprites) {
+            // Sheet cells in turn from one texture, half of them tinted: both programs' runs.
+            Rect region{static_cast<float>(i % 16) * 4.0f, 0.0f, 4.0f, 4.0f};
+            Vector4 tint = i % 512 < 256 ? Vector4{1.0f, 1.0f, 1.0f, 1.0f} : colour;
+            draw_sprite(textures[0], region, position, Vector2{4.0f, 4.0f}, tint);
+        } else if (kind == textured) {
             draw_texture(textures[i % 64], position, Vector2{4.0f, 4.0f}, colour);
         } else {
             draw_quad(position, Vector2{1.0f, 1.0f}, colour);
@@ -105,16 +111,17 @@ void frame(bool textured, Scope scope, bool count) {
     counting = false;
 }
 
-void count(GLFWwindow *window, bool textured, Scope scope) {
+void count(GLFWwindow *window, Kind kind, Scope scope) {
     for (int warm = 0; warm < 5; warm++) {
-        frame(textured, scope, false);
+        frame(kind, scope, false);
         glfwSwapBuffers(window);
     }
     allocations = news = bytes = 0;
-    frame(textured, scope, true);
+    frame(kind, scope, true);
     const char *names[] = {"library", "queueing", "frame"};
-    printf("ALLOC quads=%s scope=%s allocations=%llu operator_new=%llu bytes=%llu\n",
-           textured ? "textured-64" : "coloured", names[scope],
+    const char *kinds[] = {"coloured", "textured-64", "sprites"};
+    printf("ALLOC quads=%s scope=%s allocations=%llu operator_new=%llu bytes=%llu\n", kinds[kind],
+           names[scope],
            static_cast<unsigned long long>(allocations), static_cast<unsigned long long>(news),
            static_cast<unsigned long long>(bytes));
     glfwSwapBuffers(window);
@@ -131,9 +138,10 @@ int main() {
     for (GLuint &texture : textures) {
         texture = load_texture("assets/cat.png");
     }
-    for (bool textured : {false, true}) {
+    setup_sprites();
+    for (Kind kind : {coloured, textured, sprites}) {
         for (Scope scope : {library, queueing, whole_frame}) {
-            count(window, textured, scope);
+            count(window, kind, scope);
         }
     }
     fflush(stdout);

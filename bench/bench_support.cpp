@@ -38,14 +38,21 @@ void GLAPIENTRY stub_use_program(GLuint) {}
 void GLAPIENTRY stub_buffer_sub_data(GLuint, GLintptr, GLsizeiptr, const void *) {}
 void GLAPIENTRY stub_bind_vertex_array(GLuint) {}
 void GLAPIENTRY stub_draw_arrays(GLenum, GLint, GLsizei) {}
+void GLAPIENTRY stub_draw_elements(GLenum, GLsizei, GLenum, const void *) {}
 void GLAPIENTRY stub_bind_texture_unit(GLuint, GLuint) {}
+void GLAPIENTRY stub_flush() {}
 
 PFNGLDRAWARRAYSPROC real_draw_arrays = nullptr;
+PFNGLDRAWELEMENTSPROC real_draw_elements = nullptr;
 PFNGLBINDTEXTUREUNITPROC real_bind_texture_unit = nullptr;
 
 void GLAPIENTRY counting_draw_arrays(GLenum mode, GLint first, GLsizei count) {
     gl_counts.draws += 1;
     real_draw_arrays(mode, first, count);
+}
+void GLAPIENTRY counting_draw_elements(GLenum mode, GLsizei count, GLenum type, const void *indices) {
+    gl_counts.draws += 1;
+    real_draw_elements(mode, count, type, indices);
 }
 void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
     gl_counts.binds += 1;
@@ -57,7 +64,8 @@ void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
 GlStubs::GlStubs(bool stub, bool keep_bind)
     : active(stub), use_program(glad_glUseProgram), buffer_sub_data(glad_glNamedBufferSubData),
       bind_vertex_array(glad_glBindVertexArray), draw_arrays(glad_glDrawArrays),
-      bind_texture_unit(glad_glBindTextureUnit) {
+      draw_elements(glad_glDrawElements), bind_texture_unit(glad_glBindTextureUnit),
+      flush(glad_glFlush) {
     if (!stub) {
         return;
     }
@@ -65,6 +73,8 @@ GlStubs::GlStubs(bool stub, bool keep_bind)
     glad_glNamedBufferSubData = stub_buffer_sub_data;
     glad_glBindVertexArray = stub_bind_vertex_array;
     glad_glDrawArrays = stub_draw_arrays;
+    glad_glDrawElements = stub_draw_elements;
+    glad_glFlush = stub_flush;
     if (!keep_bind) {
         glad_glBindTextureUnit = stub_bind_texture_unit;
     }
@@ -78,15 +88,19 @@ void GlStubs::restore() {
     glad_glNamedBufferSubData = buffer_sub_data;
     glad_glBindVertexArray = bind_vertex_array;
     glad_glDrawArrays = draw_arrays;
+    glad_glDrawElements = draw_elements;
     glad_glBindTextureUnit = bind_texture_unit;
+    glad_glFlush = flush;
     active = false;
 }
 
 void count_gl_calls() {
     if (real_draw_arrays == nullptr) {
         real_draw_arrays = glad_glDrawArrays;
+        real_draw_elements = glad_glDrawElements;
         real_bind_texture_unit = glad_glBindTextureUnit;
         glad_glDrawArrays = counting_draw_arrays;
+        glad_glDrawElements = counting_draw_elements;
         glad_glBindTextureUnit = counting_bind_texture_unit;
     }
 }

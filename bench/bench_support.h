@@ -28,14 +28,17 @@ struct GlStubs {
     PFNGLNAMEDBUFFERSUBDATAPROC buffer_sub_data;
     PFNGLBINDVERTEXARRAYPROC bind_vertex_array;
     PFNGLDRAWARRAYSPROC draw_arrays;
+    PFNGLDRAWELEMENTSPROC draw_elements;
     PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
+    PFNGLFLUSHPROC flush;
 
     explicit GlStubs(bool stub, bool keep_bind = false);
     ~GlStubs() { restore(); }
     void restore();
 };
 
-// Counts glDrawArrays and glBindTextureUnit calls from here on, passing them through.
+// Counts draw calls (glDrawArrays, glDrawElements) and glBindTextureUnit calls from here on,
+// passing them through.
 struct GlCounts {
     uint64_t draws;
     uint64_t binds;

@@ -2,7 +2,8 @@
 // driver (batching on, vsync off), timed from the clear to glFinish with the present outside the
 // clock. Forms: geometry (one SDL_RenderGeometry for every quad), fillrect (one
 // SDL_RenderFillRectF per quad), copy (one SDL_RenderCopyF per quad), geometry-per-texture (one
-// SDL_RenderGeometry per run of quads sharing a texture).
+// SDL_RenderGeometry per run of quads sharing a texture). Sprite scenes' sheet cells are source
+// rectangles (copy) or texture coordinates (geometry forms); SDL samples nearest by default.
 #include "scene.h"
 
 #include <SDL2/SDL.h>
@@ -27,14 +28,28 @@ struct Peer {
     void (*finish)();
 };
 
-// Four vertices of a quad, appended.
+// The sheet cell a sprite shows, in texels.
+SDL_Rect cell_rect(int cell) {
+    int x = 0, y = 0;
+    scene::sheet_cell_origin(cell, &x, &y);
+    return SDL_Rect{x, y, scene::sheet_cell, scene::sheet_cell};
+}
+
+// Four vertices of a quad, appended; a sheet cell's texture coordinates when it shows one.
 void append_quad(std::vector<SDL_Vertex> *out, const scene::Quad &q) {
     SDL_Color colour{q.rgba[0], q.rgba[1], q.rgba[2], q.rgba[3]};
     float l = q.left, t = q.top, r = q.left + q.side, b = q.top + q.side;
-    out->push_back(SDL_Vertex{{l, t}, colour, {0.0f, 0.0f}});
-    out->push_back(SDL_Vertex{{r, t}, colour, {1.0f, 0.0f}});
-    out->push_back(SDL_Vertex{{r, b}, colour, {1.0f, 1.0f}});
-    out->push_back(SDL_Vertex{{l, b}, colour, {0.0f, 1.0f}});
+    float u0 = 0.0f, v0 = 0.0f, u1 = 1.0f, v1 = 1.0f;
+    if (q.cell >= 0) {
+        SDL_Rect cell = cell_rect(q.cell);
+        const float texel = 1.0f / scene::sheet_side;
+        u0 = cell.x * texel, v0 = cell.y * texel;
+        u1 = (cell.x + cell.w) * texel, v1 = (cell.y + cell.h) * texel;
+    }
+    out->push_back(SDL_Vertex{{l, t}, colour, {u0, v0}});
+    out->push_back(SDL_Vertex{{r, t}, colour, {u1, v0}});
+    out->push_back(SDL_Vertex{{r, b}, colour, {u1, v1}});
+    out->push_back(SDL_Vertex{{l, b}, colour, {u0, v1}});
 }
 
 void draw_frame(Peer *peer, const scene::Scene &s, const std::string &form) {
@@ -57,7 +72,9 @@ void draw_frame(Peer *peer, const scene::Scene &s, const std::string &form) {
     } else if (form == "copy") {
         for (const scene::Quad &q : s.quads) {
             SDL_FRect rect{q.left, q.top, q.side, q.side};
-            SDL_RenderCopyF(renderer, peer->textures[static_cast<size_t>(q.texture)], nullptr, &rect);
+            SDL_Rect source = q.cell >= 0 ? cell_rect(q.cell) : SDL_Rect{};
+            SDL_RenderCopyF(renderer, peer->textures[static_cast<size_t>(q.texture)],
+                            q.cell >= 0 ? &source : nullptr, &rect);
         }
     } else if (form == "geometry-per-texture") {
         size_t first = 0;
@@ -104,7 +121,13 @@ int main(int argc, char **argv) {
     }
     peer.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     SDL_SetRenderDrawBlendMode(peer.renderer, SDL_BLENDMODE_BLEND); // vantrel always blends
-    if (s.textured) {
+    if (s.sheet) {
+        SDL_Texture *texture = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC,
+                                                 scene::sheet_side, scene::sheet_side);
+        SDL_UpdateTexture(texture, nullptr, scene::sheet_pixels().data(), scene::sheet_side * 4);
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        peer.textures.push_back(texture);
+    } else if (s.textured) {
         for (int t = 0; t < scene::max_textures; t++) {
             SDL_Texture *texture = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ABGR8888,
                                                      SDL_TEXTUREACCESS_STATIC, scene::texture_side,

@@ -14,34 +14,44 @@
 
 namespace {
 
-// Solid-colour 16x16 images as uncompressed 24-bit TGA files, which load_texture reads like any
-// image (the build leaves stb's PNM decoder out).
-std::vector<GLuint> load_scene_textures(int count) {
+// An image of side x side RGBA pixels (rows top to bottom) as an uncompressed 24-bit TGA file,
+// which load_texture reads like any image (the build leaves stb's PNM decoder out).
+GLuint load_tga(const std::string &path, int side, const std::vector<uint8_t> &rgba) {
+    FILE *file = fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        perror(path.c_str());
+        exit(1);
+    }
+    const uint8_t s = static_cast<uint8_t>(side);
+    const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, s, 0, s, 0, 24, 0x20};
+    fwrite(header, 1, sizeof header, file);
+    for (size_t p = 0; p < rgba.size(); p += 4) {
+        const uint8_t bgr[3] = {rgba[p + 2], rgba[p + 1], rgba[p]};
+        fwrite(bgr, 1, 3, file);
+    }
+    fclose(file);
+    GLuint texture = load_texture(path.c_str());
+    unlink(path.c_str());
+    return texture;
+}
+
+// Solid-colour 16x16 textures, or the one sprite sheet.
+std::vector<GLuint> load_scene_textures(int count, bool sheet) {
     char dir[] = "/tmp/vantrel-bench-XXXXXX";
     if (mkdtemp(dir) == nullptr) {
         perror("mkdtemp");
         exit(1);
     }
     std::vector<GLuint> textures;
-    for (int t = 0; t < count; t++) {
-        std::string path = std::string(dir) + "/t" + std::to_string(t) + ".tga";
-        FILE *file = fopen(path.c_str(), "wb");
-        if (file == nullptr) {
-            perror(path.c_str());
-            exit(1);
+    if (sheet) {
+        textures.push_back(load_tga(std::string(dir) + "/sheet.tga", scene::sheet_side, scene::sheet_pixels()));
+    }
+    for (int t = 0; t < count && !sheet; t++) {
+        std::vector<uint8_t> rgba(scene::texture_side * scene::texture_side * 4);
+        for (size_t p = 0; p < rgba.size(); p += 4) {
+            scene::texture_colour(t, &rgba[p]);
         }
-        uint8_t rgba[4];
-        scene::texture_colour(t, rgba);
-        const uint8_t side = scene::texture_side;
-        const uint8_t header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, side, 0, side, 0, 24, 0x20};
-        fwrite(header, 1, sizeof header, file);
-        const uint8_t bgr[3] = {rgba[2], rgba[1], rgba[0]};
-        for (int p = 0; p < side * side; p++) {
-            fwrite(bgr, 1, 3, file);
-        }
-        fclose(file);
-        textures.push_back(load_texture(path.c_str()));
-        unlink(path.c_str());
+        textures.push_back(load_tga(std::string(dir) + "/t" + std::to_string(t) + ".tga", scene::texture_side, rgba));
     }
     rmdir(dir);
     return textures;
@@ -51,13 +61,18 @@ struct Prepared {
     Vector2 position, size;
     Vector4 colour;
     GLuint texture;
+    Rect region; // sprites: the texels shown
 };
 
-void draw_frame(const std::vector<Prepared> &quads, bool textured) {
+void draw_frame(const std::vector<Prepared> &quads, bool textured, bool sprites) {
     bench::upload_camera();
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (textured) {
+    if (sprites) {
+        for (const Prepared &q : quads) {
+            draw_sprite(q.texture, q.region, q.position, q.size, q.colour);
+        }
+    } else if (textured) {
         for (const Prepared &q : quads) {
             draw_texture(q.texture, q.position, q.size, q.colour);
         }
@@ -81,17 +96,31 @@ int main(int argc, char **argv) {
         return 1;
     }
     GLFWwindow *window = bench::open_scene_window(scene::width, scene::height, "vantrel-bench");
-    std::vector<GLuint> textures = load_scene_textures(s.textured ? scene::max_textures : 0);
+    std::vector<GLuint> textures = load_scene_textures(s.textured ? scene::max_textures : 0, s.sheet);
+    if (s.sprites) {
+        // SDL2 samples nearest unless told otherwise; the sprite scenes filter alike.
+        setup_sprites();
+        for (GLuint texture : textures) {
+            glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        }
+    }
     printf("INFO gl_renderer=%s\nINFO gl_version=%s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
            reinterpret_cast<const char *>(glGetString(GL_VERSION)));
 
     // The scene in the library's terms, made once: a program keeps its sprites like this.
     std::vector<Prepared> quads;
     for (const scene::Quad &q : s.quads) {
+        Rect region{0.0f, 0.0f, float(scene::texture_side), float(scene::texture_side)};
+        if (q.cell >= 0) {
+            int x = 0, y = 0;
+            scene::sheet_cell_origin(q.cell, &x, &y);
+            region = Rect{float(x), float(y), float(scene::sheet_cell), float(scene::sheet_cell)};
+        }
         quads.push_back(Prepared{
             Vector2{q.left + q.side / 2, q.top + q.side / 2}, Vector2{q.side, q.side},
             Vector4{q.rgba[0] / 255.0f, q.rgba[1] / 255.0f, q.rgba[2] / 255.0f, q.rgba[3] / 255.0f},
-            q.texture >= 0 ? textures[static_cast<size_t>(q.texture)] : 0});
+            q.texture >= 0 ? textures[static_cast<size_t>(q.texture)] : 0, region});
     }
 
     if (options.one_batch != 0 && !s.textured) {
@@ -108,7 +137,7 @@ int main(int argc, char **argv) {
     std::vector<double> frame_ms;
     for (int frame = 0; frame < options.warmup + options.frames; frame++) {
         auto start = std::chrono::steady_clock::now();
-        draw_frame(quads, s.textured);
+        draw_frame(quads, s.textured, s.sprites);
         auto end = std::chrono::steady_clock::now();
         if (frame >= options.warmup) {
             frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -119,7 +148,7 @@ int main(int argc, char **argv) {
 
     bench::count_gl_calls();
     bench::gl_counts = {};
-    draw_frame(quads, s.textured);
+    draw_frame(quads, s.textured, s.sprites);
     std::vector<uint8_t> pixels;
     for (auto [x, y] : scene::sample_points(s)) {
         uint8_t rgba[4];

@@ -20,6 +20,7 @@ struct Inputs {
     Vector2 sizes[table_size];
     Matrix transforms[table_size];
     Vector4 colours[table_size];
+    Rect regions[table_size]; // 4x4 cells of a 64x64 sheet
 };
 Inputs inputs;
 GLuint textures[64];
@@ -32,6 +33,8 @@ void fill_inputs() {
         inputs.sizes[i] = Vector2{random.uniform(0.5f, 2.0f), random.uniform(0.5f, 2.0f)};
         inputs.colours[i] = Vector4{random.uniform(0.0f, 1.0f), random.uniform(0.0f, 1.0f),
                                     random.uniform(0.0f, 1.0f), 1.0f};
+        inputs.regions[i] = Rect{static_cast<float>(random.below(16) * 4),
+                                 static_cast<float>(random.below(16) * 4), 4.0f, 4.0f};
         float angle = random.uniform(-3.0f, 3.0f);
         Matrix rotation = MatrixIdentity();
         rotation.m0 = std::cos(angle);
@@ -80,6 +83,127 @@ inline FloorTextureVertex *floor_texture_quad(FloorTextureVertex *out, Vector2 p
     out[4] = {x1, y0, 0.0f, c.x, c.y, c.z, c.w, 1.0f, 0.0f, slot};
     out[5] = {x1, y1, 0.0f, c.x, c.y, c.z, c.w, 1.0f, 1.0f, slot};
     return out + 6;
+}
+
+// The sprite floor: four 20-byte vertices (position, texture coordinates from a texel region and
+// the texture's reciprocal size, four tint bytes), what draw_sprite stores, written inline.
+struct FloorSpriteVertex {
+    float x, y, u, v;
+    uint32_t tint;
+};
+static_assert(sizeof(FloorSpriteVertex) == 20);
+
+inline FloorSpriteVertex *floor_sprite(FloorSpriteVertex *out, Rect r, Vector2 p, Vector2 s, Vector4 c,
+                                       float texel_w, float texel_h) {
+    float hx = 0.5f * s.x, hy = 0.5f * s.y;
+    float x0 = p.x - hx, x1 = p.x + hx, y0 = p.y - hy, y1 = p.y + hy;
+    float u0 = r.x * texel_w, u1 = (r.x + r.width) * texel_w;
+    float v0 = r.y * texel_h, v1 = (r.y + r.height) * texel_h;
+    uint32_t tint = static_cast<uint32_t>(c.x * 255.0f + 0.5f) | static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
+                    static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 |
+                    static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
+    out[0] = {x0, y1, u0, v1, tint};
+    out[1] = {x0, y0, u0, v0, tint};
+    out[2] = {x1, y0, u1, v0, tint};
+    out[3] = {x1, y1, u1, v1, tint};
+    return out + 4;
+}
+
+void BM_floor_sprite(benchmark::State &state) {
+    std::vector<FloorSpriteVertex> storage(4 * sprites_per_draw);
+    FloorSpriteVertex *out = storage.data();
+    float texel = 1.0f / 64.0f;
+    int i = 0;
+    uint32_t queued = 0;
+    for (auto _ : state) {
+        out = floor_sprite(out, inputs.regions[i], inputs.positions[i], inputs.sizes[i], inputs.colours[i],
+                           texel, texel);
+        i = (i + 1) & (table_size - 1);
+        if (++queued == sprites_per_draw) {
+            benchmark::ClobberMemory();
+            out = storage.data();
+            queued = 0;
+        }
+    }
+    benchmark::DoNotOptimize(storage.data());
+}
+
+// The same floor behind a call the way the library's entry points are called: not inlined, the
+// arguments in draw_sprite's order, the storage and the texel size reached through a pointer.
+struct FloorTarget {
+    FloorSpriteVertex *out;
+    float texel_w, texel_h;
+};
+FloorTarget floor_target;
+
+[[gnu::noinline]] void floor_sprite_call(GLuint texture, Rect r, Vector2 p, Vector2 s, Vector4 c) {
+    benchmark::DoNotOptimize(texture);
+    FloorTarget *target = &floor_target;
+    target->out = floor_sprite(target->out, r, p, s, c, target->texel_w, target->texel_h);
+}
+
+void BM_floor_sprite_call(benchmark::State &state) {
+    std::vector<FloorSpriteVertex> storage(4 * sprites_per_draw);
+    floor_target = FloorTarget{storage.data(), 1.0f / 64.0f, 1.0f / 64.0f};
+    int i = 0;
+    uint32_t queued = 0;
+    for (auto _ : state) {
+        floor_sprite_call(1, inputs.regions[i], inputs.positions[i], inputs.sizes[i], inputs.colours[i]);
+        i = (i + 1) & (table_size - 1);
+        if (++queued == sprites_per_draw) {
+            benchmark::ClobberMemory();
+            floor_target.out = storage.data();
+            queued = 0;
+        }
+    }
+    benchmark::DoNotOptimize(storage.data());
+}
+
+GLuint sheet = 0; // a 64x64 texture for the sprite benchmarks
+
+// Arg 1: the GL entry points stubbed, so the time is the library's own; 0: the driver's too.
+void BM_draw_sprite(benchmark::State &state) {
+    bench::GlStubs stubs(state.range(0) != 0);
+    int i = 0;
+    for (auto _ : state) {
+        draw_sprite(sheet, inputs.regions[i], inputs.positions[i], inputs.sizes[i], inputs.colours[i]);
+        i = (i + 1) & (table_size - 1);
+    }
+    stubs.restore();
+    flush_batches();
+    glFinish();
+}
+
+void BM_draw_sprite_trans(benchmark::State &state) {
+    bench::GlStubs stubs(state.range(0) != 0);
+    int i = 0;
+    for (auto _ : state) {
+        draw_sprite_trans(sheet, inputs.regions[i], inputs.transforms[i], inputs.colours[i]);
+        i = (i + 1) & (table_size - 1);
+    }
+    stubs.restore();
+    flush_batches();
+    glFinish();
+}
+
+// The sprite batch's cursor put back just before it would flush: draw_sprite's vertex work alone.
+void BM_draw_sprite_no_flush(benchmark::State &state) {
+    flush_batches();
+    draw_sprite(sheet, inputs.regions[0], inputs.positions[0], inputs.sizes[0], inputs.colours[0]);
+    int i = 0;
+    uint32_t queued = 1;
+    for (auto _ : state) {
+        draw_sprite(sheet, inputs.regions[i], inputs.positions[i], inputs.sizes[i], inputs.colours[i]);
+        i = (i + 1) & (table_size - 1);
+        if (++queued == sprites_per_draw) {
+            benchmark::ClobberMemory();
+            sprite_batch->vertex_count = 0;
+            sprite_batch->cursor = sprite_batch->vertices;
+            queued = 0;
+        }
+    }
+    sprite_batch->vertex_count = 0;
+    sprite_batch->cursor = sprite_batch->vertices;
 }
 
 void BM_floor_quad(benchmark::State &state) {
@@ -226,7 +350,7 @@ void BM_flush_32_textured(benchmark::State &state) {
 void BM_empty_flush_batches(benchmark::State &state) {
     flush_batches();
     uint64_t registered = batches.count;
-    batches.count = 2; // the two renderers' batches; later ones belong to other benchmarks
+    batches.count = 2; // the quad and texture batches; later ones belong to other benchmarks
     for (auto _ : state) {
         flush_batches();
     }
@@ -244,6 +368,11 @@ BENCHMARK(BM_draw_texture)
     ->Args({1, 1})->Args({1, 2})->Args({1, 0})
     ->Args({64, 1})->Args({64, 2})->Args({64, 0});
 BENCHMARK(BM_bind_texture_unit);
+BENCHMARK(BM_floor_sprite);
+BENCHMARK(BM_floor_sprite_call);
+BENCHMARK(BM_draw_sprite_no_flush);
+BENCHMARK(BM_draw_sprite)->ArgName("stubbed")->Arg(1)->Arg(0);
+BENCHMARK(BM_draw_sprite_trans)->ArgName("stubbed")->Arg(1)->Arg(0);
 BENCHMARK(BM_flush_416);
 BENCHMARK(BM_flush_32_textured);
 BENCHMARK(BM_empty_flush_batches);
@@ -261,6 +390,9 @@ int main(int argc, char **argv) {
         texture = load_texture("assets/cat.png");
     }
     fill_inputs();
+    setup_sprites();
+    glCreateTextures(GL_TEXTURE_2D, 1, &sheet);
+    glTextureStorage2D(sheet, 1, GL_RGBA8, 64, 64);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -29,6 +29,10 @@ SCENES = [
     ("grouped", 10000, 64, ["geometry-per-texture", "copy"]),
     ("fill-coloured", 416, 1, ["geometry", "fillrect"]),
     ("fill-textured", 416, 64, ["copy"]),
+    ("sprite-pixels", 10000, 1, ["geometry-per-texture", "copy"]),
+    ("sprite-sheet", 10000, 1, ["geometry-per-texture", "copy"]),
+    ("sprite-grouped", 10000, 64, ["geometry-per-texture", "copy"]),
+    ("sprite-fill", 416, 1, ["geometry-per-texture", "copy"]),
 ]
 
 # The textured fragment shader with the sampler array indexed by the slot directly. Not valid for
@@ -53,6 +57,9 @@ def label(scene, n, textures):
         return "textured 10k/%d tex" % textures
     if scene == "grouped":
         return "grouped 10k/64 tex"
+    if scene.startswith("sprite-"):
+        return {"sprite-pixels": "sprites 10k 1x1, 1 tex", "sprite-sheet": "sprites 10k 4x4, sheet regions",
+                "sprite-grouped": "sprites 10k/64 tex grouped", "sprite-fill": "sprites 416 64x64"}[scene]
     return "%s 416 64x64" % scene
 
 

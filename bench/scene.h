@@ -17,18 +17,6 @@ constexpr int width = 800, height = 600;
 constexpr int max_textures = 64;
 constexpr int texture_side = 16;
 
-struct Quad {
-    float left, top, side; // square quads, whole pixels
-    uint8_t rgba[4];       // colour, or the tint (white) for textured quads
-    int texture;           // -1: coloured
-};
-
-struct Scene {
-    std::string name;
-    std::vector<Quad> quads;
-    bool textured;
-};
-
 // xorshift32: the same inputs in every run and in every peer.
 struct Random {
     uint32_t state;
@@ -54,18 +42,66 @@ inline void texture_colour(int index, uint8_t rgba[4]) {
     rgba[3] = 255;
 }
 
+// The sprite sheet: sheet_cells cells of sheet_cell x sheet_cell texels, sheet_columns to a row,
+// cell c solid in texture_colour(c).
+constexpr int sheet_cell = 4, sheet_columns = 8, sheet_cells = 64;
+constexpr int sheet_side = sheet_cell * sheet_columns;
+
+struct Quad {
+    float left, top, side; // square quads, whole pixels
+    uint8_t rgba[4];       // colour, or the tint (white) for textured quads
+    int texture;           // -1: coloured
+    int cell;              // the sheet cell a sprite shows; -1: the whole texture
+};
+
+struct Scene {
+    std::string name;
+    std::vector<Quad> quads;
+    bool textured; // drawn from textures: textured quads, or sprites when `sprites` is set
+    bool sprites;  // through the sprite renderer (draw_sprite), nearest filtering on both peers
+    bool sheet;    // one texture, the sheet, and every quad a cell of it
+};
+
+// The sheet's RGBA pixels, rows top to bottom.
+inline std::vector<uint8_t> sheet_pixels() {
+    std::vector<uint8_t> pixels(static_cast<size_t>(sheet_side) * sheet_side * 4);
+    for (int y = 0; y < sheet_side; y++) {
+        for (int x = 0; x < sheet_side; x++) {
+            int cell = (y / sheet_cell) * sheet_columns + x / sheet_cell;
+            texture_colour(cell, &pixels[(static_cast<size_t>(y) * sheet_side + x) * 4]);
+        }
+    }
+    return pixels;
+}
+
+// Where a cell lies in the sheet, in texels.
+inline void sheet_cell_origin(int cell, int *x, int *y) {
+    *x = (cell % sheet_columns) * sheet_cell;
+    *y = (cell / sheet_columns) * sheet_cell;
+}
+
 // Scenes: coloured N (1x1 pixels), textured N T (4x4 from T textures, interleaved), grouped N
 // (4x4 from 64 textures, sorted by texture), fill-coloured and fill-textured (416 quads of 64x64).
+// Sprites: sprite-pixels N (1x1 from one texture), sprite-sheet N (4x4, cells of one sheet in
+// turn), sprite-grouped N (4x4 from 64 textures, sorted), sprite-fill (416 of 64x64, one texture).
 inline bool make_scene(const std::string &kind, int n, int textures, Scene *out) {
     Random random{2463534242u};
     out->name = kind;
     out->quads.clear();
-    int side = kind == "coloured" ? 1 : kind.rfind("fill", 0) == 0 ? 64 : 4;
-    out->textured = kind == "textured" || kind == "grouped" || kind == "fill-textured";
-    if (kind == "grouped" || kind == "fill-textured") {
+    bool fill = kind.rfind("fill", 0) == 0 || kind == "sprite-fill";
+    int side = kind == "coloured" || kind == "sprite-pixels" ? 1 : fill ? 64 : 4;
+    out->sprites = kind.rfind("sprite-", 0) == 0;
+    out->sheet = kind == "sprite-sheet";
+    out->textured = kind == "textured" || kind == "grouped" || kind == "fill-textured" ||
+                    kind == "sprite-pixels" || kind == "sprite-sheet" || kind == "sprite-grouped" ||
+                    kind == "sprite-fill";
+    if (kind == "grouped" || kind == "fill-textured" || kind == "sprite-grouped") {
         textures = max_textures;
     }
-    if (kind.rfind("fill", 0) == 0) {
+    if (kind == "sprite-pixels" || kind == "sprite-sheet" || kind == "sprite-fill") {
+        textures = 1;
+    }
+    if (fill) {
         n = 416;
     }
     if (out->textured && (textures < 1 || textures > max_textures)) {
@@ -82,16 +118,18 @@ inline bool make_scene(const std::string &kind, int n, int textures, Scene *out)
         if (out->textured) {
             std::memset(quad.rgba, 255, 4);
             quad.texture = i % textures;
+            quad.cell = out->sheet ? i % sheet_cells : -1;
         } else {
             quad.rgba[0] = static_cast<uint8_t>(random.next());
             quad.rgba[1] = static_cast<uint8_t>(random.next());
             quad.rgba[2] = static_cast<uint8_t>(random.next());
             quad.rgba[3] = 255;
             quad.texture = -1;
+            quad.cell = -1;
         }
         out->quads.push_back(quad);
     }
-    if (kind == "grouped") {
+    if (kind == "grouped" || kind == "sprite-grouped") {
         std::stable_sort(out->quads.begin(), out->quads.end(),
                          [](const Quad &a, const Quad &b) { return a.texture < b.texture; });
     }

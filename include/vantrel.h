@@ -221,7 +221,7 @@ inline constexpr VertexAttribute sprite_vertex_attributes[] = {
     {GL_UNSIGNED_BYTE, 1, 4}, // tint
 };
 
-inline constexpr uint32_t sprites_per_draw = 8192; // the most one sprite draw call holds
+inline constexpr uint32_t sprites_per_draw = 4096; // the most one sprite draw call holds
 inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the textured quads never take
 
 extern Batch *sprite_batch; // null until setup_sprites()

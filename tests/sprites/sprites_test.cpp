@@ -187,8 +187,8 @@ void PrintTo(const TintCase &c, std::ostream *out) {
 
 class SpriteTint : public Sprites, public testing::WithParamInterface<TintCase> {};
 
-// Faults: the tint ignored, its bytes read unscaled or in the wrong order, or its alpha not
-// reaching the blending.
+// Faults: the tint ignored, its bytes read unscaled or in the wrong order, its alpha not reaching
+// the blending, or an out-of-range or NaN channel wrapping round in the byte conversion.
 TEST_P(SpriteTint, TintMultipliesTheTexel) {
     const TintCase &c = GetParam();
     draw_sprite(solid(200, 100, 255), Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{50, 50}, c.tint);
@@ -198,9 +198,13 @@ TEST_P(SpriteTint, TintMultipliesTheTexel) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tints, SpriteTint,
-    testing::Values(TintCase{"White", {1, 1, 1, 1}, {200, 100, 255}},
-                    TintCase{"PerChannel", {0.5f, 1, 0.25f, 1}, {100, 100, 64}},
-                    TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}}),
+    testing::Values(
+        TintCase{"White", {1, 1, 1, 1}, {200, 100, 255}},
+        TintCase{"PerChannel", {0.5f, 1, 0.25f, 1}, {100, 100, 64}},
+        TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}},
+        // Out of range: clamped; NaN: 0.
+        TintCase{"Clamped", {2, 1, -1, 1}, {200, 100, 0}},
+        TintCase{"NaNIsZero", {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, {0, 100, 255}}),
     [](const testing::TestParamInfo<TintCase> &param) { return param.param.name; });
 
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
@@ -211,7 +215,8 @@ uint32_t other_batches() {
 struct RunCase {
     const char *name;
     int sprites;
-    int textures; // used in turn, one sprite each
+    int textures;        // used in turn, one sprite each
+    bool alternate_tint; // every other sprite tinted, the rest white
     uint32_t sprite_draws;
 };
 void PrintTo(const RunCase &c, std::ostream *out) {
@@ -220,9 +225,10 @@ void PrintTo(const RunCase &c, std::ostream *out) {
 
 class SpriteRuns : public Sprites, public testing::WithParamInterface<RunCase> {};
 
-// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture change
-// that does not end the run, a run ending without a change, frame_stats missing the early
-// flushes or the other batches' empty ones, or not agreeing with the draws the driver received.
+// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture or
+// program change that does not end the run, a run ending without a change, frame_stats missing
+// the early flushes or the other batches' empty ones, or not agreeing with the draws the driver
+// received.
 TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
     const RunCase &c = GetParam();
     std::vector<GLuint> textures;
@@ -232,8 +238,9 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
     vt::GlCallRecorder recorder;
     GLuint64 triangles = vt::primitives_generated([&] {
         for (int i = 0; i < c.sprites; i++) {
+            Vector4 tint = c.alternate_tint && i % 2 == 1 ? Vector4{1, 1, 1, 0.5f} : white;
             draw_sprite(textures[i % c.textures], Rect{0, 0, 1, 1},
-                        Vector2{float(i % 700) + 50, float(i % 500) + 50}, Vector2{2, 2}, white);
+                        Vector2{float(i % 700) + 50, float(i % 500) + 50}, Vector2{2, 2}, tint);
         }
         flush_batches();
     });
@@ -253,9 +260,11 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, SpriteRuns,
-    testing::Values(RunCase{"ThousandsFromOneTexture", 5000, 1, 1},
-                    RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, 2},
-                    RunCase{"TwoTexturesAlternating", 100, 2, 100}),
+    testing::Values(RunCase{"ThousandsFromOneTexture", int(sprites_per_draw), 1, false, 1},
+                    RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, false, 2},
+                    RunCase{"TwoTexturesAlternating", 100, 2, false, 100},
+                    // White and tinted sprites draw with different programs.
+                    RunCase{"WhiteAndTintedAlternating", 100, 1, true, 100}),
     [](const testing::TestParamInfo<RunCase> &param) { return param.param.name; });
 
 // Faults: a sprite flush binding its texture to one of units 0 to 31, where the textured quads

@@ -1,9 +1,10 @@
 // Records which GL entry points the library calls, with their arguments, while still passing
 // every call on to the driver: glad's function pointers are swapped for recording forwarders and
-// swapped back when the recorder goes out of scope. Only the entry points listed in
-// GlCallRecorder's constructor are seen; the list is every GL call src/ and main.cpp make.
+// swapped back when the recorder goes out of scope. Every entry point glad loads is seen (the
+// list, gl_entry_points.h, is generated from glad's header by tests/CMakeLists.txt).
 #pragma once
 
+#include "gl_entry_points.h"
 #include "vantrel.h"
 
 #include <string>
@@ -44,30 +45,16 @@ struct GlForwarder<Slot> {
         }
         return real(arguments...);
     }
+    // An entry point the driver does not offer stays null, so nothing mistakes it for loaded.
     static void install(const char *entry_point) {
         name = entry_point;
         real = *Slot;
-        *Slot = call;
+        if (real != nullptr) {
+            *Slot = call;
+        }
     }
     static void remove() { *Slot = real; }
 };
-
-#define VT_GL_ENTRY_POINTS(X)                                                                      \
-    X(glAttachShader)                                                                              \
-    X(glBindBufferBase) X(glBindTextureUnit) X(glBindVertexArray) X(glBlendFunc) X(glClear)        \
-        X(glClearColor) X(glCompileShader) X(glCreateBuffers) X(glCreateProgram) X(glCreateShader) \
-            X(glCreateTextures) X(glCreateVertexArrays) X(glDebugMessageCallback)                  \
-                X(glDebugMessageControl) X(glDeleteShader) X(glDrawArrays) X(glDrawElements)       \
-                    X(glEnable) X(glEnableVertexArrayAttrib) X(glGetIntegerv)                      \
-                        X(glGetProgramInfoLog) X(glGetProgramiv) X(glGetShaderInfoLog)             \
-                            X(glGetShaderiv) X(glGetTextureLevelParameteriv) X(glLinkProgram)      \
-                                X(glNamedBufferStorage) X(glNamedBufferSubData) X(glShaderSource)  \
-                                    X(glTextureParameteri) X(glTextureStorage2D)                   \
-                                        X(glTextureSubImage2D) X(glUseProgram)                     \
-                                            X(glVertexArrayAttribBinding)                          \
-                                                X(glVertexArrayAttribFormat)                       \
-                                                    X(glVertexArrayElementBuffer)                  \
-                                                        X(glVertexArrayVertexBuffer) X(glViewport)
 
 struct GlCallRecorder {
     std::vector<std::string> calls;
