@@ -218,6 +218,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
     add("|---|---:|---:|")
     floor = queue.get("BM_floor_quad")
     texture_floor = queue.get("BM_floor_texture_quad")
+    sprite_floor = queue.get("BM_floor_sprite")
     rows = [
         ("floor: inline 6 x 28-byte vertices", "BM_floor_quad", None),
         ("push_quad into a large batch (nothing flushes)", "BM_push_quad_large_batch", floor),
@@ -233,6 +234,13 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         ("draw_texture 64 textures, only glBindTextureUnit real", "BM_draw_texture/textures:64/gl:2", texture_floor),
         ("draw_texture 64 textures, live", "BM_draw_texture/textures:64/gl:0", texture_floor),
         ("glBindTextureUnit alone (per call)", "BM_bind_texture_unit", None),
+        ("floor: inline 4 x 20-byte sprite vertices", "BM_floor_sprite", None),
+        ("floor: the same behind a non-inlined call", "BM_floor_sprite_call", sprite_floor),
+        ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_floor),
+        ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_floor),
+        ("draw_sprite, live", "BM_draw_sprite/stubbed:0", sprite_floor),
+        ("draw_sprite_trans, GL stubbed", "BM_draw_sprite_trans/stubbed:1", sprite_floor),
+        ("draw_sprite_trans, live", "BM_draw_sprite_trans/stubbed:0", sprite_floor),
     ]
     for text, name, base in rows:
         value = queue.get(name)
@@ -249,7 +257,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         if name in queue:
             add("| %s | %.2f |" % (text, queue[name] / 1000.0))
     add("")
-    add("## Heap allocations in one frame of 10k quads (after 5 warm-up frames)")
+    add("## Heap allocations in one frame of 10k quads or sprites (after 5 warm-up frames)")
     add("")
     add("| quads | scope | allocations | operator new | bytes |")
     add("|---|---|---:|---:|---:|")
@@ -284,7 +292,8 @@ def write_results(out, machine, queue, allocs, frames, seconds):
                           sdl_medians[1] if len(sdl_medians) > 1 else sdl_medians[0]))
     add("")
     add("Frames pooled over %d measured frames per peer and scene (alternating processes). "
-        "speed-up = SDL median / vantrel median." % len(v["frames_ms"]))
+        "speed-up = SDL median / vantrel median. Sprite scenes: GL_NEAREST set on vantrel's textures, as "
+        "SDL2 samples nearest by default; every sprite is tinted white." % len(v["frames_ms"]))
     add("")
     add("## Textured fragment shader fill cost: switch + textureGrad (shipped) vs textures[v_slot]")
     add("")

@@ -22,6 +22,7 @@ struct SpriteRun {
     bool tinted;        // which program the run draws with
     GLuint programs[2]; // untinted, tinted
 };
+static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
 // One white texel: texture 0 samples it, so solid sprites need no program of their own.
 static GLuint white_texture = 0;
