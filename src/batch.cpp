@@ -2,7 +2,7 @@
 // flush, the registry that flushes every batch in creation order at the end of a frame, and the
 // frame statistics summed over every flush. Leaves to the renderers: what a vertex holds, the
 // program, and when to ask for room.
-#include "vantrel.h"
+#include "quad_geometry.h" // and vantrel.h
 
 #include <cassert>
 
@@ -65,14 +65,13 @@ void batch_build_layout(Batch *batch) {
 void batch_index_quads(Batch *batch) {
     assert(batch->index_buffer == 0 && "batch_index_quads() is called once per batch");
     uint64_t quads = batch->capacity / 4;
-    static const uint32_t corners[6] = {0, 1, 2, 0, 2, 3};
     uint32_t *indices = static_cast<uint32_t *>(calloc(quads * 6 + 1, sizeof(uint32_t)));
     if (indices == nullptr) {
         fail_out_of_memory("quad indices", (quads * 6 + 1) * sizeof(uint32_t));
     }
     for (uint64_t q = 0; q < quads; q++) {
         for (int i = 0; i < 6; i++) {
-            indices[q * 6 + i] = static_cast<uint32_t>(4 * q + corners[i]);
+            indices[q * 6 + i] = static_cast<uint32_t>(4 * q + quad_vertex_corners[i]);
         }
     }
     glCreateBuffers(1, &batch->index_buffer);

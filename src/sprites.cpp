@@ -135,9 +135,10 @@ void sprite_flush_callback(Batch *batch) {
 typedef float Float2 __attribute__((vector_size(8)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
 
-// Two Vector2-sized halves as one vector, built in registers: the halves arrive in two
-// registers each, and a Float4 built from their fields would go through the stack.
-static inline Float4 join(const float *low, const float *high) {
+// Two pairs of floats (a Vector2, or either half of a Rect or a Vector4) as one vector, built in
+// registers: such arguments arrive as two floats to a register, and a Float4 built from their
+// fields one by one went through the stack and a store-forwarding stall.
+static inline Float4 join(const void *low, const void *high) {
     Float2 a, b;
     std::memcpy(&a, low, sizeof a);
     std::memcpy(&b, high, sizeof b);
@@ -148,7 +149,7 @@ static inline Float4 join(const float *low, const float *high) {
 // never an undefined float-to-integer conversion.
 static inline uint32_t pack_tint(Vector4 tint) {
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
-    Float4 c = join(&tint.x, &tint.z);
+    Float4 c = join(&tint, &tint.z);
     c = c > zero ? c : zero;
     c = c < one ? c : one;
     Int4 bytes = __builtin_convertvector(c * 255.0f + 0.5f, Int4);
@@ -175,7 +176,7 @@ static inline uint32_t pack_tint(Vector4 tint) {
     // positive one puts it, x to x + |width|, and swaps which edge lands on which side: left is
     // x + max(-width, 0), right x + max(width, 0). The max keeps a NaN, which drops the sprite.
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, flip = {-1.0f, -1.0f, 1.0f, 1.0f};
-    Float4 rect = join(&region.x, &region.width);
+    Float4 rect = join(&region, &region.width);
     Float4 offset = __builtin_shufflevector(rect, rect, 2, 3, 2, 3) * flip;
     offset = offset < zero ? zero : offset;
     Float4 uv = (__builtin_shufflevector(rect, rect, 0, 1, 0, 1) + offset) * run->texel_size;
@@ -218,7 +219,7 @@ void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Ve
         // draw_sprite_trans owns the set-up assertion and its message.
         draw_sprite_trans(texture, region, MatrixIdentity(), tint);
     }
-    Float4 placed = join(&position.x, &size.x);
+    Float4 placed = join(&position, &size);
     Float4 centre = __builtin_shufflevector(placed, placed, 0, 1, 0, 1) + 0.0f;
     Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f;
     Float4 low = centre - half, high = centre + half; // {x0, y0, x0, y0}, {x1, y1, x1, y1}

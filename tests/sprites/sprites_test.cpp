@@ -379,4 +379,12 @@ TEST_F(Sprites, DrawingBeforeSetupSpritesFailsTheAssertion) {
         "setup_sprites\\(\\) called\\?");
 }
 
+// Fault: a name that is no texture read as size 0, so its texel coordinates divide by zero.
+TEST_F(Sprites, ANameThatIsNoTextureFailsTheAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        draw_sprite(987654, Rect{0, 0, 1, 1}, Vector2{1, 1}, Vector2{1, 1}, white),
+        "src/texture_sizes.cpp:[0-9]+: .*a sprite's texture must be a texture with storage");
+}
+
 } // namespace
