@@ -1,6 +1,6 @@
 // Sprites: regions of one texture at a time, tinted, four vertices a sprite through the batch
-// core's quad indices. A run of sprites sharing a texture and a program is one draw call; its
-// texture is bound at the flush to sprite_texture_unit, so units 0 to 31 stay as queued.
+// core's quad indices. A run of sprites sharing a texture is one draw call; its texture is bound
+// at the flush to sprite_texture_unit, so units 0 to 31 stay as queued.
 // Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler state.
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
@@ -10,17 +10,12 @@
 
 Batch *sprite_batch = nullptr;
 
-// ON RUNS. A sprite batch's queued sprites share one texture and one program; the batch flushes
-// first when the next sprite needs another of either, or when four more vertices would reach its
-// capacity (batch_would_overflow). The programs are two builds of assets/sprite.frag: one
-// multiplies by the tint, the other, for sprites tinted exactly white, samples and nothing else.
-// llvmpipe keeps its fast 2D path for a fragment shader that multiplies nothing by an input, and
-// interpolates one input fewer, so the untinted program fills faster.
+// ON RUNS. A sprite batch's queued sprites share one texture; the batch flushes first when the
+// next sprite needs another, or when four more vertices would reach its capacity
+// (batch_would_overflow). The tint is per vertex, so no tint ever ends a run.
 struct SpriteRun {
-    Float4 texel_size;  // 1 / {width, height, width, height}: texels to texture coordinates
-    GLuint texture;     // the run's texture as the caller named it; 0: solid
-    bool tinted;        // which program the run draws with
-    GLuint programs[2]; // untinted, tinted
+    Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
+    GLuint texture;    // the run's texture as the caller named it; 0: solid
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -38,37 +33,12 @@ static GLuint unit_texture = 0;
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
 
-static void start_run(SpriteRun *run, GLuint texture, bool tinted) {
+static void start_run(SpriteRun *run, GLuint texture) {
     run->texture = texture;
-    run->tinted = tinted;
     TextureSize size = texture == 0 ? TextureSize{1, 1} : texture_size(texture);
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
     run->texel_size = Float4{width, height, width, height};
-}
-
-// assets/sprite.frag with UNTINTED defined after its #version line, the one line GLSL wants first.
-static GLuint compile_untinted_sprite_shader() {
-    GrowList<uint8_t> source = {};
-    read_file("assets/sprite.frag", &source);
-    GrowList<uint8_t> untinted = {};
-    uint64_t i = 0;
-    for (; i < source.count && source.items[i] != '\n'; i++) {
-        grow_list_append(&untinted, source.items[i]);
-    }
-    for (const char *c = "\n#define UNTINTED\n"; *c != '\0'; c++) {
-        grow_list_append(&untinted, static_cast<uint8_t>(*c));
-    }
-    for (i = i < source.count ? i + 1 : i; i < source.count; i++) {
-        grow_list_append(&untinted, source.items[i]);
-    }
-    grow_list_append(&untinted, uint8_t{0});
-    GLuint shader =
-        compile_shader("assets/sprite.frag (UNTINTED)",
-                       reinterpret_cast<const char *>(untinted.items), GL_FRAGMENT_SHADER);
-    free(source.items);
-    free(untinted.items);
-    return shader;
 }
 
 Batch *create_sprite_batch() {
@@ -86,15 +56,11 @@ Batch *create_sprite_batch() {
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
     }
-    // Separate statements: each vertex shader's file is read and compiled before its fragment's.
+    // Two statements, so the vertex shader's file is read and compiled first.
     GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
     GLuint fragment_shader = load_shader("assets/sprite.frag", GL_FRAGMENT_SHADER);
-    run->programs[1] = create_program(vertex_shader, fragment_shader, 0);
-    vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
-    fragment_shader = compile_untinted_sprite_shader();
-    run->programs[0] = create_program(vertex_shader, fragment_shader, 0);
-    start_run(run, 0, true);
-    batch->program = run->programs[1];
+    batch->program = create_program(vertex_shader, fragment_shader, 0);
+    start_run(run, 0);
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
     for (VertexAttribute attribute : sprite_vertex_attributes) {
@@ -158,19 +124,16 @@ static inline uint32_t pack_tint(Vector4 tint) {
 
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
 // in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). The run ends first if the
-// texture or the program changes, or if four more vertices would reach the capacity. Any
+// texture changes, or if four more vertices would reach the capacity. Any
 // non-finite corner or texture coordinate drops the sprite whole.
 [[gnu::always_inline]] static inline void queue_sprite(Batch *batch, GLuint texture, Rect region,
                                                        Float4 first, Float4 second, Vector4 tint) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
-    uint32_t packed = pack_tint(tint);
-    bool tinted = packed != 0xffffffffu;
-    if (texture != run->texture || tinted != run->tinted) {
+    if (texture != run->texture) {
         if (batch->vertex_count != 0) {
             flush_batch(batch);
         }
-        start_run(run, texture, tinted);
-        batch->program = run->programs[tinted];
+        start_run(run, texture);
     }
     // The region's edges {left, top, right, bottom}. A negative extent keeps the region where a
     // positive one puts it, x to x + |width|, and swaps which edge lands on which side: left is
@@ -197,6 +160,7 @@ static inline uint32_t pack_tint(Vector4 tint) {
         __builtin_shufflevector(second, uv, 0, 1, 6, 5),
         __builtin_shufflevector(second, uv, 2, 3, 6, 7),
     };
+    uint32_t packed = pack_tint(tint);
     uint8_t *cursor = batch->cursor;
     for (int c = 0; c < 4; c++) {
         store_float4(cursor + c * sizeof(SpriteVertex), heads[c]);

@@ -225,8 +225,8 @@ void PrintTo(const RunCase &c, std::ostream *out) {
 
 class SpriteRuns : public Sprites, public testing::WithParamInterface<RunCase> {};
 
-// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture or
-// program change that does not end the run, a run ending without a change, frame_stats missing
+// Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture change
+// that does not end the run, a run ending without one (a tint change, say), frame_stats missing
 // the early flushes or the other batches' empty ones, or not agreeing with the draws the driver
 // received.
 TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
@@ -263,8 +263,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunCase{"ThousandsFromOneTexture", int(sprites_per_draw), 1, false, 1},
                     RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, false, 2},
                     RunCase{"TwoTexturesAlternating", 100, 2, false, 100},
-                    // White and tinted sprites draw with different programs.
-                    RunCase{"WhiteAndTintedAlternating", 100, 1, true, 100}),
+                    // The tint is per vertex: changing it never ends a run.
+                    RunCase{"WhiteAndTintedAlternating", 100, 1, true, 1}),
     [](const testing::TestParamInfo<RunCase> &param) { return param.param.name; });
 
 // Faults: a sprite flush binding its texture to one of units 0 to 31, where the textured quads
