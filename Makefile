@@ -1,14 +1,16 @@
-# A thin driver: CMake is the build. `make demo` runs the demo, `make test` runs the tests,
-# `make bench` builds and runs the benchmarks (results in $(BUILD)/bench/); each first installs
-# whatever Debian packages are missing.
+# A thin driver: CMake is the build. `make demo` runs the demo, `make bunnymark` the bunnymark
+# (each builds only its own program), `make test` runs the tests, `make bench` builds and runs the
+# benchmarks (results in $(BUILD)/bench/); each first installs whatever Debian packages are missing.
 BUILD ?= build
 SANITIZE_BUILD ?= $(BUILD)-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+# Passed to vantrel-bunnymark by `make bunnymark`, e.g. BUNNYMARK_ARGS="--bunnies 20000".
+BUNNYMARK_ARGS ?=
 # llvmpipe's rasteriser threads, fixed so that frame times compare across runs and machines.
 LP_NUM_THREADS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 
-.PHONY: all deps configure build demo test check bench clean
+.PHONY: all deps configure build demo bunnymark test check bench clean
 
 all: build
 
@@ -21,8 +23,15 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel-demo
 	scripts/run-demo.sh
+
+# With a display, the bunnymark's window; without one, a timed run under a private Xvfb that
+# prints its summary line.
+bunnymark: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel-bunnymark
+	BUILD=$(BUILD) scripts/run-bunnymark.sh $(BUNNYMARK_ARGS)
 
 # The whole suite twice: the plain build (which alone measures memory and runs valgrind), then
 # everything rebuilt with AddressSanitizer and UBSan in its own tree (which runs the fuzzer).

@@ -8,6 +8,7 @@ import argparse
 import json
 import os
 import platform
+import re
 import shutil
 import statistics
 import subprocess
@@ -147,9 +148,13 @@ def main():
     parser.add_argument("--rounds", type=int, default=2, help="alternating runs of each peer")
     parser.add_argument("--repetitions", type=int, default=5, help="Google Benchmark repetitions")
     parser.add_argument("--min-time", type=float, default=0.2)
+    parser.add_argument("--bunnymark-only", action="store_true", help="only the bunnymark section")
     args = parser.parse_args()
     out = os.path.join(args.build, "bench")
     os.makedirs(out, exist_ok=True)
+    if args.bunnymark_only:
+        run_bunnymark(args, out, open(os.path.join(out, "bunnymark.log"), "w"), machine_info(""))
+        return
     vantrel = os.path.join(args.build, "bench", "vantrel-bench-frames")
     sdl = os.path.join(args.build, "bench", "sdl-bench-frames")
     log = open(os.path.join(out, "peers.log"), "w")
@@ -196,6 +201,7 @@ def main():
 
     machine = machine_info(gl_version)
     write_results(out, machine, queue, allocs, frames, time.time() - started)
+    run_bunnymark(args, out, log, machine)
 
 
 def write_results(out, machine, queue, allocs, frames, seconds):
@@ -358,6 +364,175 @@ plot '%(dat)s' using 2:xtic(1) title 'vantrel', '' using 3 title 'SDL2 best form
 """ % {"png": os.path.join(out, "bench.png"), "dat": os.path.join(out, "frames.dat"),
        "threads": machine["lp_num_threads"], "cpu": machine["cpu"]}
     subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+# ---------------------------------------------------------------------------------------------
+# The bunnymark: vantrel-bunnymark itself (the sprite renderer), the same world through vantrel's
+# textured renderer, and SDL2's fastest and typical forms, every peer printing the example's line.
+
+BUNNY_PEERS = [  # (key, label, command relative to the build tree, extra arguments)
+    ("sprites", "vantrel sprites", ["vantrel-bunnymark"], []),
+    ("textured", "vantrel textured", ["bench", "vantrel-bench-bunnymark-textured"], []),
+    ("sdl-geometry", "SDL2 RenderGeometry", ["bench", "sdl-bench-bunnymark"], ["--form", "geometry"]),
+    ("sdl-copy", "SDL2 RenderCopyF", ["bench", "sdl-bench-bunnymark"], ["--form", "copy"]),
+]
+BUNNY_COUNTS = [1000, 10000, 50000, 100000]
+BUNNY_LINE = re.compile(r"^bunnymark: (\d+) bunnies, (\d+) frames, median ([0-9.]+) ms, p95 ([0-9.]+) ms, "
+                        r"(\d+) draw calls$", re.M)
+FRAME_BUDGET_MS = 1000.0 / 60.0
+
+
+def run_bunnies(args, peer, n, frames, log):
+    _, _, command, extra = peer
+    command = [os.path.join(args.build, *command), "--bunnies", str(n), "--frames", str(frames)] + extra
+    result = subprocess.run(command, capture_output=True, text=True, timeout=900, cwd=ROOT)
+    log.write("$ %s\n%s%s\n" % (" ".join(command), result.stdout, result.stderr))
+    log.flush()
+    match = BUNNY_LINE.search(result.stdout)
+    if result.returncode != 0 or match is None:
+        sys.exit("bench: %s failed (%d):\n%s" % (command[0], result.returncode, result.stderr[-2000:]))
+    return float(match.group(3)), float(match.group(4)), int(match.group(5))
+
+
+def bunny_frames(n):
+    # Fewer frames where a frame is long, so that 100k bunnies cost seconds, not minutes.
+    return 60 if n <= 10000 else 30 if n <= 50000 else 20
+
+
+def most_bunnies_at_60(args, peer, log):
+    """Steps the count up by a quarter until the median frame misses 16.7 ms, then halves the last
+    step four times; returns the largest count seen under the budget and its median."""
+    best, best_ms, n = 0, 0.0, 500
+    while True:
+        median, _, _ = run_bunnies(args, peer, n, 30, log)
+        if median >= FRAME_BUDGET_MS:
+            break
+        best, best_ms, n = n, median, int(n * 1.25)
+        if n > 2000000:
+            return best, best_ms
+    low, high = best, n
+    for _ in range(4):
+        middle = (low + high) // 2
+        median, _, _ = run_bunnies(args, peer, middle, 30, log)
+        if median < FRAME_BUDGET_MS:
+            low, best, best_ms = middle, middle, median
+        else:
+            high = middle
+    return best, best_ms
+
+
+def run_bunnymark(args, out, log, machine):
+    print("bench: bunnymark", flush=True)
+    started = time.time()
+    rows = {}  # (peer key, n) -> (median, p95, draws): medians over alternating rounds
+    for n in BUNNY_COUNTS:
+        rounds = {peer[0]: [] for peer in BUNNY_PEERS}
+        for _ in range(args.rounds):
+            for peer in BUNNY_PEERS:
+                rounds[peer[0]].append(run_bunnies(args, peer, n, bunny_frames(n), log))
+        for key, runs in rounds.items():
+            rows[(key, n)] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs),
+                              runs[-1][2])
+        print("  %d bunnies: done" % n, flush=True)
+    most = {}
+    for peer in BUNNY_PEERS:
+        most[peer[0]] = most_bunnies_at_60(args, peer, log)
+        print("  %s: %d bunnies at 60 fps" % (peer[1], most[peer[0]][0]), flush=True)
+    write_bunnymark(out, machine, rows, most, time.time() - started)
+    capture_bunnymark_window(args, out)
+
+
+def write_bunnymark(out, machine, rows, most, seconds):
+    lines = []
+    add = lines.append
+    add("## Bunnymark (ms per frame; median and 95th percentile; physics to glFinish, swap outside)")
+    add("")
+    add("800x600, 32x32 bunnies from assets/bunnies.png (nearest sampling on every peer), random tints, "
+        "seed 1. Run took %.0f s, LP_NUM_THREADS=%s." % (seconds, machine["lp_num_threads"]))
+    add("")
+    add("| bunnies | vantrel sprites | draws | vantrel textured | draws | SDL2 RenderGeometry | draws | "
+        "SDL2 RenderCopyF | draws | sprites vs geometry | sprites vs copy | sprites vs textured |")
+    add("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for n in BUNNY_COUNTS:
+        cells = []
+        for key in ("sprites", "textured", "sdl-geometry", "sdl-copy"):
+            median, p95, draws = rows[(key, n)]
+            cells.append("%.2f (%.2f) | %d" % (median, p95, draws))
+        sprites = rows[("sprites", n)][0]
+        add("| %d | %s | %.2fx | %.2fx | %.2fx |" % (n, " | ".join(cells), rows[("sdl-geometry", n)][0] / sprites,
+                                                   rows[("sdl-copy", n)][0] / sprites,
+                                                   rows[("textured", n)][0] / sprites))
+    add("")
+    add("Ratios: the other peer's median over vantrel sprites' (above 1: vantrel sprites faster). Medians "
+        "and p95s are the medians over alternating rounds.")
+    add("")
+    add("| most bunnies at 60 fps (median under 16.7 ms) | bunnies | median ms | vs SDL2 RenderGeometry |")
+    add("|---|---:|---:|---:|")
+    for key, label_text, _, _ in BUNNY_PEERS:
+        count, median = most[key]
+        add("| %s | %d | %.2f | %.2fx |" % (label_text, count, median, count / max(1, most["sdl-geometry"][0])))
+    add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "bunnymark.md"), "w") as file:
+        file.write(text)
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    with open(os.path.join(out, "bunnymark.dat"), "w") as file:
+        file.write("# bunnies %s (median ms)\n" % " ".join(peer[0] for peer in BUNNY_PEERS))
+        for n in BUNNY_COUNTS:
+            file.write("%d %s\n" % (n, " ".join("%.3f" % rows[(peer[0], n)][0] for peer in BUNNY_PEERS)))
+    plot_bunnymark(out, machine)
+    print(text)
+
+
+def plot_bunnymark(out, machine):
+    if shutil.which("gnuplot") is None:
+        print("bench: gnuplot not found, no bunnymark plot")
+        return
+    series = ", ".join("'%s' using 1:%d with linespoints lw 2 pt 7 title '%s'" % (
+        os.path.join(out, "bunnymark.dat"), column + 2, peer[1]) for column, peer in enumerate(BUNNY_PEERS))
+    script = """
+set terminal pngcairo size 900,560 font "sans,10" noenhanced
+set output '%(png)s'
+set title 'Bunnymark: median frame time, llvmpipe (LP_NUM_THREADS=%(threads)s), %(cpu)s' noenhanced
+set xlabel 'bunnies (log scale)'
+set ylabel 'ms per frame (log scale)'
+set logscale xy
+set grid xtics ytics mxtics mytics
+set key top left
+set xrange [700:140000]
+plot %(series)s, %(budget)f with lines dt 2 lc rgb 'gray40' title '60 fps (16.7 ms)'
+""" % {"png": os.path.join(out, "bunnymark.png"), "threads": machine["lp_num_threads"], "cpu": machine["cpu"],
+       "series": series, "budget": FRAME_BUDGET_MS}
+    subprocess.run(["gnuplot"], input=script, text=True, check=True)
+
+
+def capture_bunnymark_window(args, out):
+    """The windowed bunnymark, 2000 bunnies, captured with ImageMagick's import once its title has
+    changed twelve times, about three seconds in: the bunnies leave the corner together and take a
+    few hundred frames to spread over the window."""
+    path = os.path.join(out, "bunnymark-window.png")
+    process = subprocess.Popen([os.path.join(args.build, "vantrel-bunnymark"), "--bunnies", "2000"], cwd=ROOT,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        titles, window, deadline = [], None, time.time() + 120
+        while len(titles) < 12 and time.time() < deadline and process.poll() is None:
+            found = subprocess.run(["xdotool", "search", "--pid", str(process.pid), "--name", "^vantrel bunnymark:"],
+                                   capture_output=True, text=True)
+            if found.stdout.split():
+                window = found.stdout.split()[0]
+                name = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True)
+                if not titles or titles[-1] != name.stdout.strip():
+                    titles.append(name.stdout.strip())
+            time.sleep(0.05)
+        if window is None or len(titles) < 12:
+            print("bench: no bunnymark window to capture")
+            return
+        subprocess.run(["import", "-window", window, path], check=True, timeout=60)
+        print("bench: bunnymark window in %s (%s)" % (path, titles[-1]))
+    finally:
+        process.terminate()
+        process.wait(timeout=60)
 
 
 if __name__ == "__main__":
