@@ -5,6 +5,8 @@
 
 #include "bunnies.h"
 
+#include <stb/stb_image.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -47,6 +49,19 @@ inline Options parse_options(int argc, char **argv) {
         exit(2);
     }
     return options;
+}
+
+// The sheet as RGBA bytes (free with stbi_image_free), decoded the same way for every peer; the
+// peer ends with status 1 when it is not run from the repository root.
+inline uint8_t *load_sheet(int *width, int *height) {
+    int channels = 0;
+    uint8_t *pixels = stbi_load("assets/bunnies.png", width, height, &channels, 4);
+    if (pixels == nullptr) {
+        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n",
+                stbi_failure_reason());
+        exit(1);
+    }
+    return pixels;
 }
 
 // Median and 95th percentile (nearest rank), as vantrel-bunnymark computes them.

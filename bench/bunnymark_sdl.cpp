@@ -8,7 +8,6 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
-#include <stb/stb_image.h>
 
 #include <chrono>
 #include <string>
@@ -99,13 +98,8 @@ int main(int argc, char **argv) {
     peer.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     peer.geometry = options.form == "geometry";
 
-    int width = 0, height = 0, channels = 0;
-    uint8_t *pixels = stbi_load("assets/bunnies.png", &width, &height, &channels, 4);
-    if (pixels == nullptr) {
-        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n",
-                stbi_failure_reason());
-        return 1;
-    }
+    int width = 0, height = 0;
+    uint8_t *pixels = bunnymark_peer::load_sheet(&width, &height);
     peer.sheet = SDL_CreateTexture(peer.renderer, SDL_PIXELFORMAT_ABGR8888,
                                    SDL_TEXTUREACCESS_STATIC, width, height);
     SDL_UpdateTexture(peer.sheet, nullptr, pixels, width * 4);

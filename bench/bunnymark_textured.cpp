@@ -6,7 +6,6 @@
 #include "bunnymark_peer.h"
 #include "vantrel.h"
 
-#include <stb/stb_image.h>
 
 #include <vector>
 
@@ -24,13 +23,8 @@ int main(int argc, char **argv) {
     setup_textures();
 
     // One texture per frame of the sheet, read straight out of the sheet's rows.
-    int width = 0, height = 0, channels = 0;
-    uint8_t *pixels = stbi_load("assets/bunnies.png", &width, &height, &channels, 4);
-    if (pixels == nullptr) {
-        fprintf(stderr, "assets/bunnies.png: %s (run from the repository root)\n",
-                stbi_failure_reason());
-        return 1;
-    }
+    int width = 0, height = 0;
+    uint8_t *pixels = bunnymark_peer::load_sheet(&width, &height);
     const int side = static_cast<int>(bunnies::bunny_side);
     GLuint frames[bunnies::frame_count];
     glCreateTextures(GL_TEXTURE_2D, bunnies::frame_count, frames);
