@@ -2,7 +2,7 @@
 // Sprites: one texture, bound by the renderer to unit 32 (above the textured quads' 0 to 31),
 // sampled with its own filtering and wrapping, times the tint. No selection and no branch.
 in vec2 v_texcoord;
-flat in vec4 v_tint;
+in vec4 v_tint;
 
 layout(binding = 32) uniform sampler2D sprite_texture;
 

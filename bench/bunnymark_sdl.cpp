@@ -83,6 +83,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+    // The same framebuffer as vantrel's bunnymark, without depth or stencil. SDL's renderer draws
+    // its batch as one list of triangles either way, and with its default 16-bit depth buffer it
+    // measured the same.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window *window =
         SDL_CreateWindow("sdl bunnymark", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                          static_cast<int>(bunnies::world_width),

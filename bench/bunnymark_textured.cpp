@@ -18,6 +18,10 @@ int main(int argc, char **argv) {
         bunny_list.push_back(bunnies::spawn(&random));
     }
 
+    // The same framebuffer as the sprite bunnymark's: no depth or stencil buffer.
+    init_gl(4, 6);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     GLFWwindow *window = create_window(800, 600, "vantrel bunnymark, textured");
     glfwSwapInterval(0);
     setup_textures();

@@ -109,6 +109,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
     }
+    // The same framebuffer as vantrel's scenes: no depth or stencil buffer (SDL asks 16 bits of
+    // depth by default, which its renderer never uses).
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_Window *window = SDL_CreateWindow("sdl-bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           scene::width, scene::height, SDL_WINDOW_OPENGL);
     Peer peer{};

@@ -85,15 +85,16 @@ inline FloorTextureVertex *floor_texture_quad(FloorTextureVertex *out, Vector2 p
     return out + 6;
 }
 
-// The sprite floor: four 20-byte vertices (position, texture coordinates from a texel region and
-// the texture's reciprocal size, four tint bytes), what draw_sprite stores, written inline.
-struct FloorSpriteVertex {
-    float x, y, u, v;
+// The sprite floor: one 52-byte instance (the four corners, texture coordinates from a texel
+// region and the texture's reciprocal size, four tint bytes), what draw_sprite stores, written
+// inline.
+struct FloorSpriteInstance {
+    float corners[8], texcoords[4];
     uint32_t tint;
 };
-static_assert(sizeof(FloorSpriteVertex) == 20);
+static_assert(sizeof(FloorSpriteInstance) == 52);
 
-inline FloorSpriteVertex *floor_sprite(FloorSpriteVertex *out, Rect r, Vector2 p, Vector2 s, Vector4 c,
+inline FloorSpriteInstance *floor_sprite(FloorSpriteInstance *out, Rect r, Vector2 p, Vector2 s, Vector4 c,
                                        float texel_w, float texel_h) {
     float hx = 0.5f * s.x, hy = 0.5f * s.y;
     float x0 = p.x - hx, x1 = p.x + hx, y0 = p.y - hy, y1 = p.y + hy;
@@ -102,16 +103,13 @@ inline FloorSpriteVertex *floor_sprite(FloorSpriteVertex *out, Rect r, Vector2 p
     uint32_t tint = static_cast<uint32_t>(c.x * 255.0f + 0.5f) | static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
                     static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 |
                     static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
-    out[0] = {x0, y1, u0, v1, tint};
-    out[1] = {x0, y0, u0, v0, tint};
-    out[2] = {x1, y0, u1, v0, tint};
-    out[3] = {x1, y1, u1, v1, tint};
-    return out + 4;
+    *out = {{x0, y1, x0, y0, x1, y0, x1, y1}, {u0, v0, u1, v1}, tint};
+    return out + 1;
 }
 
 void BM_floor_sprite(benchmark::State &state) {
-    std::vector<FloorSpriteVertex> storage(4 * sprites_per_draw);
-    FloorSpriteVertex *out = storage.data();
+    std::vector<FloorSpriteInstance> storage(sprites_per_draw);
+    FloorSpriteInstance *out = storage.data();
     float texel = 1.0f / 64.0f;
     int i = 0;
     uint32_t queued = 0;
@@ -131,7 +129,7 @@ void BM_floor_sprite(benchmark::State &state) {
 // The same floor behind a call the way the library's entry points are called: not inlined, the
 // arguments in draw_sprite's order, the storage and the texel size reached through a pointer.
 struct FloorTarget {
-    FloorSpriteVertex *out;
+    FloorSpriteInstance *out;
     float texel_w, texel_h;
 };
 FloorTarget floor_target;
@@ -143,7 +141,7 @@ FloorTarget floor_target;
 }
 
 void BM_floor_sprite_call(benchmark::State &state) {
-    std::vector<FloorSpriteVertex> storage(4 * sprites_per_draw);
+    std::vector<FloorSpriteInstance> storage(sprites_per_draw);
     floor_target = FloorTarget{storage.data(), 1.0f / 64.0f, 1.0f / 64.0f};
     int i = 0;
     uint32_t queued = 0;

@@ -99,7 +99,13 @@ int main(int argc, char **argv) {
         }
     }
 
-    // Window: 800x600, vsync off, so the frame rate is the renderer's and not the display's.
+    // Window: 800x600, vsync off, so the frame rate is the renderer's and not the display's. No
+    // depth or stencil buffer, which a 2D scene never uses: llvmpipe rasterises a sprite's two
+    // triangles as one rectangle only into a framebuffer without them. init_gl first, because
+    // hints need GLFW running; create_window then keeps them.
+    init_gl(4, 6);
+    glfwWindowHint(GLFW_DEPTH_BITS, 0);
+    glfwWindowHint(GLFW_STENCIL_BITS, 0);
     GLFWwindow *window = create_window(800, 600, "vantrel bunnymark");
     glfwSwapInterval(0);
     enable_debug_output();

@@ -85,15 +85,15 @@ struct Batch {
     GLuint program;            // 0 until the creating renderer links one
     uint8_t *vertices;         // vertex_size * capacity bytes
     uint8_t *cursor;           // where the next vertex goes; == vertices when empty
-    uint64_t vertex_size;      // bytes per vertex
-    uint32_t vertex_count;     // queued since the last flush
-    uint32_t capacity;         // in vertices
+    uint64_t vertex_size;      // bytes per vertex (per instance in an instanced batch)
+    uint32_t vertex_count;     // queued since the last flush (instances in an instanced batch)
+    uint32_t capacity;         // in vertices (instances in an instanced batch)
     GrowList<VertexAttribute> attributes; // in attribute-location order
     uint32_t draw_calls;       // flushes since flush_batches last reset it
     uint32_t vertices_drawn;   // vertices flushed since flush_batches last reset it
     void *user_data;           // the renderer's own state
     void (*flush_callback)(Batch *batch); // run by every flush before the upload
-    GLuint index_buffer;       // 0: glDrawArrays; else 4-vertex quads through glDrawElements
+    uint32_t instance_vertices; // 0: glDrawArrays of the vertices; else each is an instance
 };
 
 extern GrowList<Batch *> batches; // every batch, in creation order; owns them
@@ -110,19 +110,21 @@ inline bool batch_would_overflow(Batch *batch, uint32_t vertices) {
     return batch->vertex_size * after >= batch->vertex_size * batch->capacity;
 }
 
-// Optional, for renderers that write quads as four corners: a static index buffer turns every
-// four vertices into the unit quad's two triangles, so the driver shades four vertices a quad
-// instead of six. A batch that never calls this draws with glDrawArrays as before.
-void batch_index_quads(Batch *batch);
+// Optional, for renderers that write one record a shape: every queued record becomes one
+// instance of `vertices` vertices (glDrawArraysInstanced of triangles), which the vertex shader
+// builds from gl_VertexID and the record. A batch that never calls this draws with glDrawArrays
+// as before.
+void batch_draw_instanced(Batch *batch, uint32_t vertices);
 
 void flush_batch(Batch *batch);
 void flush_batches();
 void draw_vertices(GLuint vao, uint32_t count);
-void draw_quad_elements(GLuint vao, uint32_t vertex_count); // vertex_count / 4 quads
+void draw_instances(GLuint vao, uint32_t vertices, uint32_t instances);
 
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
 // flush_batches before the last one, up to and including the last one, early flushes included.
-// Empty flushes count as the batch counters count them (one draw call, no vertices).
+// Empty flushes count as the batch counters count them (one draw call, no vertices). An
+// instanced batch's vertices are its instances times the vertices of each.
 struct FrameStats {
     uint32_t draw_calls;
     uint64_t vertices;
@@ -206,20 +208,25 @@ struct Rect {
     float x, y, width, height;
 };
 
-// Four vertices a sprite, drawn as two triangles through the batch's index buffer. The tint is
-// four bytes; the batch core declares every attribute unnormalised, so the vertex shader scales
-// it by 1/255.
-struct SpriteVertex {
-    Vector2 position; // location 0, window coordinates
-    Vector2 texcoord; // location 1, normalised
-    uint8_t tint[4];  // location 2, RGBA 0..255
+// One instance a sprite: its four corners in the unit quad's order (-x, +y), (-x, -y), (+x, -y),
+// (+x, +y), its region's texture coordinates and its tint. The vertex shader makes the six
+// vertices of the two triangles from these, copying each corner unchanged, so the corners both
+// triangles share are equal bit for bit. The tint is four bytes; the batch core declares every
+// attribute unnormalised, so the vertex shader scales it by 1/255.
+struct SpriteInstance {
+    Vector4 corners01; // location 0: corners 0 and 1, {x0, y0, x1, y1}, window coordinates
+    Vector4 corners23; // location 1: corners 2 and 3
+    Vector4 texcoords; // location 2: the region's edges {left, top, right, bottom}, normalised
+    uint8_t tint[4];   // location 3, RGBA 0..255
 };
-static_assert(sizeof(SpriteVertex) == 20, "SpriteVertex must be tightly packed");
-inline constexpr VertexAttribute sprite_vertex_attributes[] = {
-    {GL_FLOAT, 4, 2},         // position
-    {GL_FLOAT, 4, 2},         // texcoord
+static_assert(sizeof(SpriteInstance) == 52, "SpriteInstance must be tightly packed");
+inline constexpr VertexAttribute sprite_instance_attributes[] = {
+    {GL_FLOAT, 4, 4},         // corners01
+    {GL_FLOAT, 4, 4},         // corners23
+    {GL_FLOAT, 4, 4},         // texcoords
     {GL_UNSIGNED_BYTE, 1, 4}, // tint
 };
+inline constexpr uint32_t sprite_instance_vertices = 6; // two triangles
 
 inline constexpr uint32_t sprites_per_draw = 4096; // the most one sprite draw call holds
 inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the textured quads never take

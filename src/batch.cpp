@@ -2,7 +2,7 @@
 // flush, the registry that flushes every batch in creation order at the end of a frame, and the
 // frame statistics summed over every flush. Leaves to the renderers: what a vertex holds, the
 // program, and when to ask for room.
-#include "quad_geometry.h" // and vantrel.h
+#include "vantrel.h"
 
 #include <cassert>
 
@@ -60,30 +60,18 @@ void batch_build_layout(Batch *batch) {
     glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, static_cast<GLsizei>(offset));
 }
 
-// The indices of every quad the batch can hold, made once: quad q is corners 4q .. 4q + 3 in
-// the unit quad's corner order, and its triangles take them as quad_vertex_corners does.
-void batch_index_quads(Batch *batch) {
-    assert(batch->index_buffer == 0 && "batch_index_quads() is called once per batch");
-    uint64_t quads = batch->capacity / 4;
-    uint32_t *indices = static_cast<uint32_t *>(calloc(quads * 6 + 1, sizeof(uint32_t)));
-    if (indices == nullptr) {
-        fail_out_of_memory("quad indices", (quads * 6 + 1) * sizeof(uint32_t));
-    }
-    for (uint64_t q = 0; q < quads; q++) {
-        for (int i = 0; i < 6; i++) {
-            indices[q * 6 + i] = static_cast<uint32_t>(4 * q + quad_vertex_corners[i]);
-        }
-    }
-    glCreateBuffers(1, &batch->index_buffer);
-    glNamedBufferStorage(batch->index_buffer, static_cast<GLsizeiptr>(quads * 6 * sizeof(uint32_t)),
-                         indices, 0);
-    glVertexArrayElementBuffer(batch->vao, batch->index_buffer);
-    free(indices);
+// Every record steps one instance: binding 0 advances once per instance instead of per vertex.
+void batch_draw_instanced(Batch *batch, uint32_t vertices) {
+    assert(vertices != 0 && batch->instance_vertices == 0 &&
+           "batch_draw_instanced() is called once per batch, with a vertex count");
+    glVertexArrayBindingDivisor(batch->vao, 0, 1);
+    batch->instance_vertices = vertices;
 }
 
 void flush_batch(Batch *batch) {
     frame_sums.draw_calls += 1;
-    frame_sums.vertices += batch->vertex_count;
+    frame_sums.vertices += static_cast<uint64_t>(batch->vertex_count) *
+                           (batch->instance_vertices == 0 ? 1 : batch->instance_vertices);
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);
     if (batch->flush_callback != nullptr) {
@@ -91,8 +79,8 @@ void flush_batch(Batch *batch) {
     }
     glNamedBufferSubData(batch->vbo, 0, static_cast<GLsizeiptr>(batch->vertex_size * batch->vertex_count),
                          batch->vertices);
-    if (batch->index_buffer != 0) {
-        draw_quad_elements(batch->vao, batch->vertex_count);
+    if (batch->instance_vertices != 0) {
+        draw_instances(batch->vao, batch->instance_vertices, batch->vertex_count);
     } else {
         draw_vertices(batch->vao, batch->vertex_count);
     }
@@ -120,9 +108,9 @@ void draw_vertices(GLuint vao, uint32_t count) {
     glBindVertexArray(0);
 }
 
-void draw_quad_elements(GLuint vao, uint32_t vertex_count) {
+void draw_instances(GLuint vao, uint32_t vertices, uint32_t instances) {
     glBindVertexArray(vao);
-    GLsizei indices = static_cast<GLsizei>(vertex_count / 4 * 6);
-    glDrawElements(GL_TRIANGLES, indices, GL_UNSIGNED_INT, nullptr);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices),
+                          static_cast<GLsizei>(instances));
     glBindVertexArray(0);
 }

@@ -1,5 +1,5 @@
-// Sprites: regions of one texture at a time, tinted, four vertices a sprite through the batch
-// core's quad indices. A run of sprites sharing a texture is one draw call; its texture is bound
+// Sprites: regions of one texture at a time, tinted, one instance a sprite through the batch
+// core's instanced draw. A run of sprites sharing a texture is one draw call; its texture is bound
 // at the flush to sprite_texture_unit, so units 0 to 31 stay as queued.
 // Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler state.
 #include "quad_geometry.h" // and vantrel.h
@@ -11,8 +11,8 @@
 Batch *sprite_batch = nullptr;
 
 // ON RUNS. A sprite batch's queued sprites share one texture; the batch flushes first when the
-// next sprite needs another, or when four more vertices would reach its capacity
-// (batch_would_overflow). The tint is per vertex, so no tint ever ends a run.
+// next sprite needs another, or when one more instance would reach its capacity
+// (batch_would_overflow). The tint is per instance, so no tint ever ends a run.
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     GLuint texture;    // the run's texture as the caller named it; 0: solid
@@ -51,7 +51,7 @@ Batch *create_sprite_batch() {
                    sprite_texture_unit);
         exit(-1);
     }
-    Batch *batch = new_batch(sizeof(SpriteVertex), 4 * sprites_per_draw + 4);
+    Batch *batch = new_batch(sizeof(SpriteInstance), sprites_per_draw + 1);
     SpriteRun *run = static_cast<SpriteRun *>(calloc(1, sizeof(SpriteRun)));
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
@@ -63,11 +63,11 @@ Batch *create_sprite_batch() {
     start_run(run, 0);
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
-    for (VertexAttribute attribute : sprite_vertex_attributes) {
+    for (VertexAttribute attribute : sprite_instance_attributes) {
         batch_push_attribute(batch, attribute);
     }
     batch_build_layout(batch);
-    batch_index_quads(batch);
+    batch_draw_instanced(batch, sprite_instance_vertices);
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -89,7 +89,7 @@ void sprite_flush_callback(Batch *batch) {
         glFlush();
         sprites_since_pipeline_flush = 0;
     }
-    sprites_since_pipeline_flush += batch->vertex_count / 4;
+    sprites_since_pipeline_flush += batch->vertex_count;
     const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
     GLuint texture = run->texture == 0 ? white_texture : run->texture;
     if (texture != unit_texture) {
@@ -124,8 +124,8 @@ static inline uint32_t pack_tint(Vector4 tint) {
 
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
 // in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). The run ends first if the
-// texture changes, or if four more vertices would reach the capacity. Any
-// non-finite corner or texture coordinate drops the sprite whole.
+// texture changes, or if one more instance would reach the capacity. Any non-finite corner or
+// texture coordinate drops the sprite whole.
 [[gnu::always_inline]] static inline void queue_sprite(Batch *batch, GLuint texture, Rect region,
                                                        Float4 first, Float4 second, Vector4 tint) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
@@ -149,25 +149,19 @@ static inline uint32_t pack_tint(Vector4 tint) {
     if (check[0] + check[1] != 0.0f) {
         return;
     }
-    if (batch_would_overflow(batch, 4)) {
+    if (batch_would_overflow(batch, 1)) {
         flush_batch(batch);
     }
-    // With y down the first corner is the bottom left: texture coordinates (left, bottom).
-    static_assert(sizeof(SpriteVertex) == 20 && offsetof(SpriteVertex, tint) == 16);
-    const Float4 heads[4] = {
-        __builtin_shufflevector(first, uv, 0, 1, 4, 7),
-        __builtin_shufflevector(first, uv, 2, 3, 4, 5),
-        __builtin_shufflevector(second, uv, 0, 1, 6, 5),
-        __builtin_shufflevector(second, uv, 2, 3, 6, 7),
-    };
+    static_assert(sizeof(SpriteInstance) == 52 && offsetof(SpriteInstance, corners23) == 16 &&
+                  offsetof(SpriteInstance, texcoords) == 32 && offsetof(SpriteInstance, tint) == 48);
     uint32_t packed = pack_tint(tint);
     uint8_t *cursor = batch->cursor;
-    for (int c = 0; c < 4; c++) {
-        store_float4(cursor + c * sizeof(SpriteVertex), heads[c]);
-        std::memcpy(cursor + c * sizeof(SpriteVertex) + 16, &packed, sizeof packed);
-    }
-    batch->cursor = cursor + 4 * sizeof(SpriteVertex);
-    batch->vertex_count += 4;
+    store_float4(cursor, first);
+    store_float4(cursor + 16, second);
+    store_float4(cursor + 32, uv);
+    std::memcpy(cursor + 48, &packed, sizeof packed);
+    batch->cursor = cursor + sizeof(SpriteInstance);
+    batch->vertex_count += 1;
 }
 
 // Asserted, not set up lazily: set-up compiles shaders and needs the caller's current context.

@@ -245,11 +245,11 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
         flush_batches();
     });
     EXPECT_EQ(triangles, static_cast<GLuint64>(2 * c.sprites));
-    size_t draws = recorder.count("glDrawElements") + recorder.count("glDrawArrays");
+    size_t draws = recorder.count("glDrawArraysInstanced") + recorder.count("glDrawArrays");
     EXPECT_EQ(draws, other_batches() + c.sprite_draws);
     FrameStats stats = frame_stats();
     EXPECT_EQ(stats.draw_calls, other_batches() + c.sprite_draws);
-    EXPECT_EQ(stats.vertices, 4u * c.sprites);
+    EXPECT_EQ(stats.vertices, sprite_instance_vertices * c.sprites);
     EXPECT_EQ(sprite_batch->draw_calls, 1u) << "the batch counters describe the final flush";
 
     // The next frame reports itself alone.
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RunCase{"ThousandsFromOneTexture", int(sprites_per_draw), 1, false, 1},
                     RunCase{"OneBeyondTheCapacity", int(sprites_per_draw) + 1, 1, false, 2},
                     RunCase{"TwoTexturesAlternating", 100, 2, false, 100},
-                    // The tint is per vertex: changing it never ends a run.
+                    // The tint is per instance: changing it never ends a run.
                     RunCase{"WhiteAndTintedAlternating", 100, 1, true, 1}),
     [](const testing::TestParamInfo<RunCase> &param) { return param.param.name; });
 
@@ -343,9 +343,9 @@ class SpriteBadInput : public Sprites, public testing::WithParamInterface<BadInp
 // round instead of clamping to the edge texels as the texture's sampler state says.
 TEST_P(SpriteBadInput, DrawsPredictablyOrNotAtAll) {
     const BadInputCase &c = GetParam();
-    uint32_t vertices_before = sprite_batch->vertex_count;
+    uint32_t instances_before = sprite_batch->vertex_count;
     draw_sprite(sheet(), c.region, Vector2{400, 300}, c.size, white);
-    EXPECT_EQ(sprite_batch->vertex_count, vertices_before + (c.drawn ? 4u : 0u));
+    EXPECT_EQ(sprite_batch->vertex_count, instances_before + (c.drawn ? 1u : 0u));
     flush_batches();
     expect_pixel(400, 300, c.expected);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
