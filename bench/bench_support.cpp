@@ -44,11 +44,13 @@ void GLAPIENTRY stub_buffer_sub_data(GLuint, GLintptr, GLsizeiptr, const void *)
 void GLAPIENTRY stub_bind_vertex_array(GLuint) {}
 void GLAPIENTRY stub_draw_arrays(GLenum, GLint, GLsizei) {}
 void GLAPIENTRY stub_draw_elements(GLenum, GLsizei, GLenum, const void *) {}
+void GLAPIENTRY stub_draw_arrays_instanced(GLenum, GLint, GLsizei, GLsizei) {}
 void GLAPIENTRY stub_bind_texture_unit(GLuint, GLuint) {}
 void GLAPIENTRY stub_flush() {}
 
 PFNGLDRAWARRAYSPROC real_draw_arrays = nullptr;
 PFNGLDRAWELEMENTSPROC real_draw_elements = nullptr;
+PFNGLDRAWARRAYSINSTANCEDPROC real_draw_arrays_instanced = nullptr;
 PFNGLBINDTEXTUREUNITPROC real_bind_texture_unit = nullptr;
 
 void GLAPIENTRY counting_draw_arrays(GLenum mode, GLint first, GLsizei count) {
@@ -58,6 +60,11 @@ void GLAPIENTRY counting_draw_arrays(GLenum mode, GLint first, GLsizei count) {
 void GLAPIENTRY counting_draw_elements(GLenum mode, GLsizei count, GLenum type, const void *indices) {
     gl_counts.draws += 1;
     real_draw_elements(mode, count, type, indices);
+}
+void GLAPIENTRY counting_draw_arrays_instanced(GLenum mode, GLint first, GLsizei count,
+                                               GLsizei instances) {
+    gl_counts.draws += 1;
+    real_draw_arrays_instanced(mode, first, count, instances);
 }
 void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
     gl_counts.binds += 1;
@@ -69,7 +76,8 @@ void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
 GlStubs::GlStubs(bool stub, bool keep_bind)
     : active(stub), use_program(glad_glUseProgram), buffer_sub_data(glad_glNamedBufferSubData),
       bind_vertex_array(glad_glBindVertexArray), draw_arrays(glad_glDrawArrays),
-      draw_elements(glad_glDrawElements), bind_texture_unit(glad_glBindTextureUnit),
+      draw_elements(glad_glDrawElements), draw_arrays_instanced(glad_glDrawArraysInstanced),
+      bind_texture_unit(glad_glBindTextureUnit),
       flush(glad_glFlush) {
     if (!stub) {
         return;
@@ -79,6 +87,7 @@ GlStubs::GlStubs(bool stub, bool keep_bind)
     glad_glBindVertexArray = stub_bind_vertex_array;
     glad_glDrawArrays = stub_draw_arrays;
     glad_glDrawElements = stub_draw_elements;
+    glad_glDrawArraysInstanced = stub_draw_arrays_instanced;
     glad_glFlush = stub_flush;
     if (!keep_bind) {
         glad_glBindTextureUnit = stub_bind_texture_unit;
@@ -94,6 +103,7 @@ void GlStubs::restore() {
     glad_glBindVertexArray = bind_vertex_array;
     glad_glDrawArrays = draw_arrays;
     glad_glDrawElements = draw_elements;
+    glad_glDrawArraysInstanced = draw_arrays_instanced;
     glad_glBindTextureUnit = bind_texture_unit;
     glad_glFlush = flush;
     active = false;
@@ -103,9 +113,11 @@ void count_gl_calls() {
     if (real_draw_arrays == nullptr) {
         real_draw_arrays = glad_glDrawArrays;
         real_draw_elements = glad_glDrawElements;
+        real_draw_arrays_instanced = glad_glDrawArraysInstanced;
         real_bind_texture_unit = glad_glBindTextureUnit;
         glad_glDrawArrays = counting_draw_arrays;
         glad_glDrawElements = counting_draw_elements;
+        glad_glDrawArraysInstanced = counting_draw_arrays_instanced;
         glad_glBindTextureUnit = counting_bind_texture_unit;
     }
 }

@@ -29,6 +29,7 @@ struct GlStubs {
     PFNGLBINDVERTEXARRAYPROC bind_vertex_array;
     PFNGLDRAWARRAYSPROC draw_arrays;
     PFNGLDRAWELEMENTSPROC draw_elements;
+    PFNGLDRAWARRAYSINSTANCEDPROC draw_arrays_instanced;
     PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
     PFNGLFLUSHPROC flush;
 
@@ -37,7 +38,7 @@ struct GlStubs {
     void restore();
 };
 
-// Counts draw calls (glDrawArrays, glDrawElements) and glBindTextureUnit calls from here on,
+// Counts draw calls (glDrawArrays, glDrawElements, glDrawArraysInstanced) and glBindTextureUnit calls from here on,
 // passing them through.
 struct GlCounts {
     uint64_t draws;
