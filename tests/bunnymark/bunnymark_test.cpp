@@ -196,4 +196,18 @@ TEST(BunnymarkDeterminism, TheSameSeedDrawsTheSamePixelsAtTheSameFrameAndAnother
     EXPECT_FALSE(first == other) << "seeds 7 and 8 drew the same frame";
 }
 
+// ---------------------------------------------------------------------------------------------
+// Framebuffer
+
+// Fault: the window made with GLFW's default depth and stencil buffers, which llvmpipe's
+// rectangle path refuses: every frame still right, only slower.
+TEST(BunnymarkFramebuffer, TheWindowHasNoDepthOrStencilBuffer) {
+    std::string dir = vt::make_temp_dir("bunnymark-buffers");
+    vt::ProcessResult result = vt::run({bunnymark, "--bunnies", "10", "--frames", "1"},
+                                       in_repository({{"LD_PRELOAD", VANTREL_FRAME_CAPTURE_PATH},
+                                                      {"VANTREL_BUFFERS_FILE", dir + "/bunnymark"}}));
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(vt::read_text(dir + "/bunnymark"), "depth 0 stencil 0");
+}
+
 } // namespace

@@ -1,7 +1,10 @@
 // A preloaded shim for the bunnymark under test: on the swap numbered VANTREL_CAPTURE_FRAME
 // (counting from 1) it reads the finished back buffer with glReadPixels and writes it to
 // VANTREL_CAPTURE_FILE (width and height as two 32-bit numbers, then RGBA rows bottom to top),
-// then swaps as usual. It changes nothing else, so the frame is the program's own.
+// then swaps as usual. On the first swap, if VANTREL_BUFFERS_FILE is set, it writes there what
+// the default framebuffer has for depth and for stencil, as "depth T stencil T" with each T the
+// attachment's GL object type (0, GL_NONE, when there is none). It changes nothing else, so the
+// frame is the program's own.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -13,7 +16,33 @@
 #include <vector>
 
 using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void *);
+using AttachmentParameter = void (*)(unsigned, unsigned, unsigned, int *);
 constexpr unsigned gl_rgba = 0x1908, gl_unsigned_byte = 0x1401;
+constexpr unsigned gl_depth = 0x1801, gl_stencil = 0x1802, gl_attachment_object_type = 0x8CD0;
+
+static GLFWglproc gl_function(const char *name) {
+    using GetProcAddress = GLFWglproc (*)(const char *);
+    auto get_proc = reinterpret_cast<GetProcAddress>(dlsym(RTLD_DEFAULT, "glfwGetProcAddress"));
+    GLFWglproc function = get_proc == nullptr ? nullptr : get_proc(name);
+    if (function == nullptr) {
+        abort();
+    }
+    return function;
+}
+
+static void write_buffers(const char *path) {
+    auto parameter = reinterpret_cast<AttachmentParameter>(
+        gl_function("glGetNamedFramebufferAttachmentParameteriv"));
+    int depth = -1, stencil = -1;
+    parameter(0, gl_depth, gl_attachment_object_type, &depth);
+    parameter(0, gl_stencil, gl_attachment_object_type, &stencil);
+    FILE *file = fopen(path, "w");
+    if (file == nullptr) {
+        abort();
+    }
+    fprintf(file, "depth %d stencil %d", depth, stencil);
+    fclose(file);
+}
 
 static void capture(GLFWwindow *window, const char *path) {
     using GetProcAddress = GLFWglproc (*)(const char *);
@@ -48,6 +77,10 @@ extern "C" void glfwSwapBuffers(GLFWwindow *window) {
         abort();
     }
     swaps++;
+    const char *buffers = getenv("VANTREL_BUFFERS_FILE");
+    if (buffers != nullptr && swaps == 1) {
+        write_buffers(buffers);
+    }
     if (frame != nullptr && path != nullptr && swaps == strtoull(frame, nullptr, 10)) {
         capture(window, path);
     }
