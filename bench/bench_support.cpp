@@ -43,23 +43,17 @@ void GLAPIENTRY stub_use_program(GLuint) {}
 void GLAPIENTRY stub_buffer_sub_data(GLuint, GLintptr, GLsizeiptr, const void *) {}
 void GLAPIENTRY stub_bind_vertex_array(GLuint) {}
 void GLAPIENTRY stub_draw_arrays(GLenum, GLint, GLsizei) {}
-void GLAPIENTRY stub_draw_elements(GLenum, GLsizei, GLenum, const void *) {}
 void GLAPIENTRY stub_draw_arrays_instanced(GLenum, GLint, GLsizei, GLsizei) {}
 void GLAPIENTRY stub_bind_texture_unit(GLuint, GLuint) {}
 void GLAPIENTRY stub_flush() {}
 
 PFNGLDRAWARRAYSPROC real_draw_arrays = nullptr;
-PFNGLDRAWELEMENTSPROC real_draw_elements = nullptr;
 PFNGLDRAWARRAYSINSTANCEDPROC real_draw_arrays_instanced = nullptr;
 PFNGLBINDTEXTUREUNITPROC real_bind_texture_unit = nullptr;
 
 void GLAPIENTRY counting_draw_arrays(GLenum mode, GLint first, GLsizei count) {
     gl_counts.draws += 1;
     real_draw_arrays(mode, first, count);
-}
-void GLAPIENTRY counting_draw_elements(GLenum mode, GLsizei count, GLenum type, const void *indices) {
-    gl_counts.draws += 1;
-    real_draw_elements(mode, count, type, indices);
 }
 void GLAPIENTRY counting_draw_arrays_instanced(GLenum mode, GLint first, GLsizei count,
                                                GLsizei instances) {
@@ -76,7 +70,7 @@ void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
 GlStubs::GlStubs(bool stub, bool keep_bind)
     : active(stub), use_program(glad_glUseProgram), buffer_sub_data(glad_glNamedBufferSubData),
       bind_vertex_array(glad_glBindVertexArray), draw_arrays(glad_glDrawArrays),
-      draw_elements(glad_glDrawElements), draw_arrays_instanced(glad_glDrawArraysInstanced),
+      draw_arrays_instanced(glad_glDrawArraysInstanced),
       bind_texture_unit(glad_glBindTextureUnit),
       flush(glad_glFlush) {
     if (!stub) {
@@ -86,7 +80,6 @@ GlStubs::GlStubs(bool stub, bool keep_bind)
     glad_glNamedBufferSubData = stub_buffer_sub_data;
     glad_glBindVertexArray = stub_bind_vertex_array;
     glad_glDrawArrays = stub_draw_arrays;
-    glad_glDrawElements = stub_draw_elements;
     glad_glDrawArraysInstanced = stub_draw_arrays_instanced;
     glad_glFlush = stub_flush;
     if (!keep_bind) {
@@ -102,7 +95,6 @@ void GlStubs::restore() {
     glad_glNamedBufferSubData = buffer_sub_data;
     glad_glBindVertexArray = bind_vertex_array;
     glad_glDrawArrays = draw_arrays;
-    glad_glDrawElements = draw_elements;
     glad_glDrawArraysInstanced = draw_arrays_instanced;
     glad_glBindTextureUnit = bind_texture_unit;
     glad_glFlush = flush;
@@ -112,11 +104,9 @@ void GlStubs::restore() {
 void count_gl_calls() {
     if (real_draw_arrays == nullptr) {
         real_draw_arrays = glad_glDrawArrays;
-        real_draw_elements = glad_glDrawElements;
         real_draw_arrays_instanced = glad_glDrawArraysInstanced;
         real_bind_texture_unit = glad_glBindTextureUnit;
         glad_glDrawArrays = counting_draw_arrays;
-        glad_glDrawElements = counting_draw_elements;
         glad_glDrawArraysInstanced = counting_draw_arrays_instanced;
         glad_glBindTextureUnit = counting_bind_texture_unit;
     }

@@ -28,7 +28,6 @@ struct GlStubs {
     PFNGLNAMEDBUFFERSUBDATAPROC buffer_sub_data;
     PFNGLBINDVERTEXARRAYPROC bind_vertex_array;
     PFNGLDRAWARRAYSPROC draw_arrays;
-    PFNGLDRAWELEMENTSPROC draw_elements;
     PFNGLDRAWARRAYSINSTANCEDPROC draw_arrays_instanced;
     PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
     PFNGLFLUSHPROC flush;
@@ -38,8 +37,8 @@ struct GlStubs {
     void restore();
 };
 
-// Counts draw calls (glDrawArrays, glDrawElements, glDrawArraysInstanced) and glBindTextureUnit calls from here on,
-// passing them through.
+// Counts draw calls (glDrawArrays, glDrawArraysInstanced) and glBindTextureUnit calls from here
+// on, passing them through.
 struct GlCounts {
     uint64_t draws;
     uint64_t binds;

@@ -5,20 +5,13 @@
 // (the usual way). A frame is timed from the physics to glFinish, the present outside the clock.
 #include "bunnies.h"
 #include "bunnymark_peer.h"
-
-#include <SDL2/SDL.h>
-#include <dlfcn.h>
+#include "sdl_peer.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct GlCounts {
-    uint64_t draws;
-    uint64_t binds;
-};
 
 struct Peer {
     SDL_Renderer *renderer;
@@ -74,30 +67,14 @@ int main(int argc, char **argv) {
         fprintf(stderr, "--form must be geometry or copy\n");
         return 2;
     }
-    // SDL loads this in place of libGL; it counts draw calls on the way through.
-    setenv("SDL_OPENGL_LIBRARY", VANTREL_GL_COUNT_SHIM, 1);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-        return 1;
-    }
-    // The same framebuffer as vantrel's bunnymark, without depth or stencil. SDL's renderer draws
-    // its batch as one list of triangles either way, and with its default 16-bit depth buffer it
-    // measured the same.
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_Window *window =
-        SDL_CreateWindow("sdl bunnymark", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         static_cast<int>(bunnies::world_width),
-                         static_cast<int>(bunnies::world_height), SDL_WINDOW_OPENGL);
+    // SDL's renderer draws its batch as one list of triangles; with its default 16-bit depth
+    // buffer instead of none, this peer measured the same.
+    SDL_Window *window = nullptr;
     Peer peer{};
-    peer.renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    SDL_RendererInfo info{};
-    if (peer.renderer == nullptr || SDL_GetRendererInfo(peer.renderer, &info) != 0 ||
-        std::string(info.name) != "opengl") {
-        fprintf(stderr, "no SDL opengl renderer: %s\n", SDL_GetError());
+    peer.renderer =
+        sdl_peer::open_renderer("sdl bunnymark", static_cast<int>(bunnies::world_width),
+                                static_cast<int>(bunnies::world_height), &window);
+    if (peer.renderer == nullptr) {
         return 1;
     }
     peer.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
@@ -140,15 +117,8 @@ int main(int argc, char **argv) {
     }
 
     // One more frame, its draw calls counted.
-    void *shim = dlopen(VANTREL_GL_COUNT_SHIM, RTLD_LAZY | RTLD_NOLOAD);
-    GlCounts *counts = shim ? static_cast<GlCounts *>(dlsym(shim, "vantrel_gl_counts")) : nullptr;
-    GlCounts before = counts ? *counts : GlCounts{};
-    draw_frame(&peer, &random);
-    GlCounts after = counts ? *counts : GlCounts{};
-    if (counts == nullptr) {
-        fprintf(stderr, "the GL counting shim was not loaded; counts are zero\n");
-    }
-    bunnymark_peer::print_summary(options.bunnies, frame_ms, after.draws - before.draws);
+    sdl_peer::GlCounts counts = sdl_peer::counted([&] { draw_frame(&peer, &random); });
+    bunnymark_peer::print_summary(options.bunnies, frame_ms, counts.draws);
     SDL_DestroyRenderer(peer.renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();

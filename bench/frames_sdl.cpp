@@ -5,20 +5,13 @@
 // SDL_RenderGeometry per run of quads sharing a texture). Sprite scenes' sheet cells are source
 // rectangles (copy) or texture coordinates (geometry forms); SDL samples nearest by default.
 #include "scene.h"
-
-#include <SDL2/SDL.h>
+#include "sdl_peer.h"
 
 #include <chrono>
-#include <dlfcn.h>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct GlCounts {
-    uint64_t draws;
-    uint64_t binds;
-};
 
 struct Peer {
     SDL_Renderer *renderer;
@@ -100,27 +93,10 @@ void draw_frame(Peer *peer, const scene::Scene &s, const std::string &form) {
 int main(int argc, char **argv) {
     scene::Options options = scene::parse_options(argc, argv);
     scene::Scene s = scene::scene_from_options(options);
-    // SDL loads this in place of libGL; it counts draw calls and binds on the way through.
-    setenv("SDL_OPENGL_LIBRARY", VANTREL_GL_COUNT_SHIM, 1);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
-    SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-        return 1;
-    }
-    // The same framebuffer as vantrel's scenes: no depth or stencil buffer (SDL asks 16 bits of
-    // depth by default, which its renderer never uses).
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-    SDL_Window *window = SDL_CreateWindow("sdl-bench", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          scene::width, scene::height, SDL_WINDOW_OPENGL);
+    SDL_Window *window = nullptr;
     Peer peer{};
-    peer.renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED) : nullptr;
-    SDL_RendererInfo info{};
-    if (peer.renderer == nullptr || SDL_GetRendererInfo(peer.renderer, &info) != 0 ||
-        std::string(info.name) != "opengl") {
-        fprintf(stderr, "no SDL opengl renderer: %s\n", SDL_GetError());
+    peer.renderer = sdl_peer::open_renderer("sdl-bench", scene::width, scene::height, &window);
+    if (peer.renderer == nullptr) {
         return 1;
     }
     peer.finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
@@ -165,11 +141,7 @@ int main(int argc, char **argv) {
         SDL_PumpEvents();
     }
 
-    void *shim = dlopen(VANTREL_GL_COUNT_SHIM, RTLD_LAZY | RTLD_NOLOAD);
-    GlCounts *counts = shim ? static_cast<GlCounts *>(dlsym(shim, "vantrel_gl_counts")) : nullptr;
-    GlCounts before = counts ? *counts : GlCounts{};
-    draw_frame(&peer, s, options.form);
-    GlCounts after = counts ? *counts : GlCounts{};
+    sdl_peer::GlCounts counts = sdl_peer::counted([&] { draw_frame(&peer, s, options.form); });
     std::vector<uint8_t> pixels;
     for (auto [x, y] : scene::sample_points(s)) {
         SDL_Rect rect{x, y, 1, 1};
@@ -177,11 +149,7 @@ int main(int argc, char **argv) {
         SDL_RenderReadPixels(peer.renderer, &rect, SDL_PIXELFORMAT_ABGR8888, rgba, 4);
         pixels.insert(pixels.end(), rgba, rgba + 4);
     }
-    if (counts == nullptr) {
-        fprintf(stderr, "the GL counting shim was not loaded; counts are zero\n");
-    }
-    scene::print_result("sdl", options, frame_ms, after.draws - before.draws, after.binds - before.binds,
-                        pixels);
+    scene::print_result("sdl", options, frame_ms, counts.draws, counts.binds, pixels);
     SDL_DestroyRenderer(peer.renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();
