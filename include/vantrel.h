@@ -238,4 +238,8 @@ Batch *create_sprite_batch();
 void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Vector4 tint);
 void draw_sprite_trans(GLuint texture, Rect region, Matrix transform, Vector4 tint);
 void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint);
+// Four corners of window coordinates in the unit quad's order, drawn as triangles 0, 1, 2 and
+// 0, 2, 3: any convex quad, or a triangle with two corners equal.
+void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
+                         Vector4 tint);
 void sprite_flush_callback(Batch *batch);

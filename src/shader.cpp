@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -44,6 +45,30 @@ FILE *open_regular_file(const char *path, bool *not_regular) {
         close(fd);
     }
     return file;
+}
+
+LogPath log_path(const char *path) {
+    LogPath out = {};
+    size_t used = 0;
+    const size_t room = sizeof out.text - 4; // keeps space for "..." and the terminator
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(path); *c != 0; c++) {
+        char piece[5] = {static_cast<char>(*c), 0};
+        if (*c == '\n' || *c == '\t' || *c == '\r' || *c == '\\') {
+            const char *named = *c == '\n' ? "\\n" : *c == '\t' ? "\\t" : *c == '\r' ? "\\r" : "\\\\";
+            snprintf(piece, sizeof piece, "%s", named);
+        } else if (*c < 0x20 || *c == 0x7f) {
+            snprintf(piece, sizeof piece, "\\x%02x", *c);
+        }
+        size_t length = strlen(piece);
+        if (used + length > room) {
+            memcpy(out.text + used, "...", 4);
+            return out;
+        }
+        memcpy(out.text + used, piece, length);
+        used += length;
+    }
+    out.text[used] = 0;
+    return out;
 }
 
 void read_file(const char *path, GrowList<uint8_t> *bytes) {

@@ -192,3 +192,12 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
     queue_sprite(batch, texture, region, Float4{c[0].x, c[0].y, c[1].x, c[1].y},
                  Float4{c[2].x, c[2].y, c[3].x, c[3].y}, tint);
 }
+
+// Any four corners, for geometry that is no rectangle: a fan's triangles or a thick line's quad.
+// The two triangles are corners 0, 1, 2 and 0, 2, 3, so a quad of a fan centre and three rim
+// points draws two of the fan's triangles.
+void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
+                         Vector4 tint) {
+    queue_sprite(batch, texture, region, join(&corners[0], &corners[1]),
+                 join(&corners[2], &corners[3]), tint);
+}
