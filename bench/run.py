@@ -148,16 +148,40 @@ def main():
     parser.add_argument("--rounds", type=int, default=2, help="alternating runs of each peer")
     parser.add_argument("--repetitions", type=int, default=5, help="Google Benchmark repetitions")
     parser.add_argument("--min-time", type=float, default=0.2)
-    parser.add_argument("--bunnymark-only", action="store_true", help="only the bunnymark section")
+    parser.add_argument("--sections", default=",".join(SECTIONS),
+                        help="comma-separated sections to run, of: %s" % ", ".join(SECTIONS))
+    parser.add_argument("--bunnymark-only", action="store_true", help="the same as --sections bunnymark")
     args = parser.parse_args()
+    chosen = ["bunnymark"] if args.bunnymark_only else [name for name in args.sections.split(",") if name]
+    unknown = [name for name in chosen if name not in SECTIONS]
+    if unknown:
+        sys.exit("bench: no section %s; the sections are %s" % (", ".join(unknown), ", ".join(SECTIONS)))
     out = os.path.join(args.build, "bench")
     os.makedirs(out, exist_ok=True)
-    if args.bunnymark_only:
-        run_bunnymark(args, out, open(os.path.join(out, "bunnymark.log"), "w"), machine_info(""))
-        return
+    log = open(os.path.join(out, "peers.log"), "w")
+    # A run of some sections starts results.md afresh, so the file describes this run alone.
+    open(os.path.join(out, "results.md"), "w").close()
+    machine = machine_info(gl_version_of(args))
+    for name in chosen:
+        SECTIONS[name](args, out, log, machine)
+    print("bench: results in %s (results.md, bench.png)" % out)
+
+
+def gl_version_of(args):
+    """The GL_VERSION string the vantrel frame peer reports, asked once with the smallest scene."""
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-frames")
+    result = subprocess.run([vantrel, "--scene", "coloured", "--n", "1", "--textures", "1", "--frames", "1",
+                             "--warmup", "0"], capture_output=True, text=True, timeout=300)
+    for line in result.stdout.splitlines():
+        if line.startswith("INFO gl_version="):
+            return line[len("INFO gl_version="):]
+    return ""
+
+
+def run_frames(args, out, log, machine):
+    """Queueing costs, allocations and the frame scenes of SCENES against SDL2."""
     vantrel = os.path.join(args.build, "bench", "vantrel-bench-frames")
     sdl = os.path.join(args.build, "bench", "sdl-bench-frames")
-    log = open(os.path.join(out, "peers.log"), "w")
     started = time.time()
 
     print("bench: queueing cost (Google Benchmark)", flush=True)
@@ -167,7 +191,6 @@ def main():
 
     print("bench: frames", flush=True)
     frames = {}  # (scene, n, textures, peer, form) -> record with pooled frames
-    gl_version = ""
     root = dynamic_root(out)
 
     def pool(key, record):
@@ -181,7 +204,6 @@ def main():
                   "--frames", str(args.frames), "--warmup", str(args.warmup)]
         for _ in range(args.rounds):
             record, info = run_peer(args, [vantrel] + common, log)
-            gl_version = info.get("gl_version", gl_version)
             pool((scene, n, textures, "vantrel", ""), record)
             for form in forms:
                 record, _ = run_peer(args, [sdl] + common + ["--form", form], log)
@@ -199,9 +221,7 @@ def main():
                 pool((scene, n, textures, "sdl-no-trim", "geometry"), record)
         print("  %s: done" % label(scene, n, textures), flush=True)
 
-    machine = machine_info(gl_version)
     write_results(out, machine, queue, allocs, frames, time.time() - started)
-    run_bunnymark(args, out, log, machine)
 
 
 def write_results(out, machine, queue, allocs, frames, seconds):
@@ -332,7 +352,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         "MALLOC_TOP_PAD_=16 MiB, so the memory llvmpipe frees at each flush is not returned to the kernel "
         "and faulted in again.")
     text = "\n".join(lines) + "\n"
-    with open(os.path.join(out, "results.md"), "w") as file:
+    with open(os.path.join(out, "results.md"), "a") as file:
         file.write(text)
     with open(os.path.join(out, "frames.dat"), "w") as file:
         file.write("# scene vantrel sdl_best sdl_typical (median ms)\n")
@@ -340,7 +360,6 @@ def write_results(out, machine, queue, allocs, frames, seconds):
             file.write('"%s" %.3f %.3f %.3f\n' % (name, vm, best, typical))
     plot(out, machine)
     print(text)
-    print("bench: results in %s (results.md, bench.png)" % out)
 
 
 def plot(out, machine):
@@ -533,6 +552,13 @@ def capture_bunnymark_window(args, out):
     finally:
         process.terminate()
         process.wait(timeout=60)
+
+
+# Each section runs its peers and appends its tables to results.md; `--sections` picks some.
+SECTIONS = {
+    "frames": run_frames,
+    "bunnymark": run_bunnymark,
+}
 
 
 if __name__ == "__main__":
