@@ -46,17 +46,19 @@ inline Vector2 scale(Vector2 a, float s) {
 inline bool equal(Vector2 a, Vector2 b) {
     return a.x == b.x && a.y == b.y;
 }
+// x - x is 0 for every finite x and NaN for an infinity or a NaN, and a sum of such terms is 0
+// only when all are: one test a vector, with no branch a component and no trip through memory.
 inline bool finite(float v) {
-    return std::isfinite(v);
+    return v - v == 0.0f;
 }
 inline bool finite(Vector2 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y);
+    return (v.x - v.x) + (v.y - v.y) == 0.0f;
 }
 inline bool finite(Vector4 v) {
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w);
+    return (v.x - v.x) + (v.y - v.y) + (v.z - v.z) + (v.w - v.w) == 0.0f;
 }
 inline bool positive(float v) {
-    return v > 0.0f && std::isfinite(v);
+    return v > 0.0f && v - v == 0.0f;
 }
 
 // The sprite batch, or the sprite renderer's own assertion when sprites are not set up.
@@ -68,24 +70,24 @@ Batch *shape_batch() {
     return sprite_batch;
 }
 
-inline void push(Batch *batch, Vector2 a, Vector2 b, Vector2 c, Vector2 d, Vector4 colour) {
+[[gnu::always_inline]] inline void push(Batch *batch, Vector2 a, Vector2 b, Vector2 c, Vector2 d, Vector4 colour) {
     const Vector2 corners[4] = {a, b, c, d};
     push_sprite_corners(batch, 0, Rect{0, 0, 1, 1}, corners, colour);
 }
 
 // A segment's quad between its start and end edges: the left side, then the right back.
-inline void push_quad(Batch *batch, Edge start, Edge end, Vector4 colour) {
+[[gnu::always_inline]] inline void push_quad(Batch *batch, Edge start, Edge end, Vector4 colour) {
     push(batch, start.left, end.left, end.right, start.right, colour);
 }
 
-inline Segment segment(Vector2 from, Vector2 to) {
+[[gnu::always_inline]] inline Segment segment(Vector2 from, Vector2 to) {
     Vector2 d = sub(to, from);
     float length = std::sqrt(d.x * d.x + d.y * d.y);
     Vector2 dir = scale(d, 1.0f / length);
     return Segment{dir, Vector2{-dir.y, dir.x}, length};
 }
 
-inline Edge butt(Vector2 at, const Segment &s, float half) {
+[[gnu::always_inline]] inline Edge butt(Vector2 at, const Segment &s, float half) {
     Vector2 offset = scale(s.normal, half);
     return Edge{add(at, offset), sub(at, offset)};
 }
@@ -206,9 +208,11 @@ void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour) {
         equal(from, to)) {
         return;
     }
-    Segment s = segment(from, to);
-    float half = 0.5f * thickness;
-    push_quad(batch, butt(from, s, half), butt(to, s, half), colour);
+    // The normal scaled to half the thickness in one division.
+    float dx = to.x - from.x, dy = to.y - from.y;
+    float scale = 0.5f * thickness / std::sqrt(dx * dx + dy * dy);
+    Vector2 offset = {-dy * scale, dx * scale};
+    push(batch, add(from, offset), add(to, offset), sub(to, offset), sub(from, offset), colour);
 }
 
 void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
