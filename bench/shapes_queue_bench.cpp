@@ -130,16 +130,18 @@ inline void keep_from_flushing(uint32_t records) {
     }
 }
 
-// Arg 0: the GL entry points stubbed (1), live (0), or the batch kept from flushing (2).
-void BM_draw_line(benchmark::State &state) {
+// One shape an iteration, of `records` sprite records. Arg 0: the GL entry points stubbed (1),
+// live (0), or the batch kept from flushing (2).
+template <typename Draw>
+void run_draw(benchmark::State &state, uint32_t records, Draw &&draw) {
     flush_batches();
     bench::GlStubs stubs(state.range(0) == 1);
     int i = 0;
     for (auto _ : state) {
         if (state.range(0) == 2) {
-            keep_from_flushing(1);
+            keep_from_flushing(records);
         }
-        draw_line(inputs.from[i], inputs.to[i], 2, inputs.colours[i]);
+        draw(i);
         i = (i + 1) & (table_size - 1);
     }
     stubs.restore();
@@ -149,28 +151,16 @@ void BM_draw_line(benchmark::State &state) {
     }
     flush_batches();
     glFinish();
+}
+
+void BM_draw_line(benchmark::State &state) {
+    run_draw(state, 1, [](int i) { draw_line(inputs.from[i], inputs.to[i], 2, inputs.colours[i]); });
     state.counters["per_line"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_draw_circle(benchmark::State &state) {
-    flush_batches();
     uint32_t n = circle_segments(radius);
-    bench::GlStubs stubs(state.range(0) == 1);
-    int i = 0;
-    for (auto _ : state) {
-        if (state.range(0) == 2) {
-            keep_from_flushing(n / 2);
-        }
-        draw_circle(inputs.from[i], radius, inputs.colours[i]);
-        i = (i + 1) & (table_size - 1);
-    }
-    stubs.restore();
-    if (state.range(0) == 2) {
-        sprite_batch->vertex_count = 0;
-        sprite_batch->cursor = sprite_batch->vertices;
-    }
-    flush_batches();
-    glFinish();
+    run_draw(state, n / 2, [](int i) { draw_circle(inputs.from[i], radius, inputs.colours[i]); });
     state.counters["per_segment"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

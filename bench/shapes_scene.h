@@ -1,7 +1,6 @@
 // The shape benchmark's scenes, made identically by the vantrel and the SDL2 peer from one seed:
-// lines, circles and a plot in window pixels (y down) with 8-bit colours, and the command line
-// both peers take. The circles' segment count comes from the vantrel peer (--segments), so SDL2
-// draws the very polygons vantrel does.
+// lines, circles and a plot in window pixels (y down) with 8-bit colours. The circles' segment
+// count comes from the vantrel peer (--segments), so SDL2 draws the very polygons vantrel does.
 #pragma once
 
 #include "scene.h"
@@ -80,30 +79,8 @@ inline bool make_scene(const std::string &name, Scene *out) {
     return false;
 }
 
-// --scene S --frames F --warmup W [--form F] [--segments N]
-struct Options {
-    std::string scene = "lines-1px", form = "";
-    int frames = 60, warmup = 10, segments = 0;
-};
-
-inline Options parse_options(int argc, char **argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string key = argv[i], value = argv[i + 1];
-        if (key == "--scene") options.scene = value;
-        else if (key == "--form") options.form = value;
-        else if (key == "--frames") options.frames = std::atoi(value.c_str());
-        else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
-        else if (key == "--segments") options.segments = std::atoi(value.c_str());
-        else {
-            std::fprintf(stderr, "unknown option %s\n", key.c_str());
-            std::exit(2);
-        }
-    }
-    return options;
-}
-
-inline Scene scene_from_options(const Options &options) {
+// The scene --scene names (the peers take scene::Options); an unknown one ends with status 2.
+inline Scene scene_from_options(const scene::Options &options) {
     Scene s;
     if (!make_scene(options.scene, &s)) {
         std::fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
@@ -122,15 +99,11 @@ inline uint64_t lit_pixels(const std::vector<uint8_t> &rgba) {
 }
 
 // The line bench/run.py reads.
-inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
+inline void print_result(const char *peer, const scene::Options &o, const std::vector<double> &frame_ms,
                          uint64_t draws, uint64_t lit) {
-    std::printf("RESULT peer=%s scene=%s form=%s draws=%llu lit=%llu frames_ms=", peer, o.scene.c_str(),
-                o.form.c_str(), static_cast<unsigned long long>(draws), static_cast<unsigned long long>(lit));
-    for (size_t i = 0; i < frame_ms.size(); i++) {
-        std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+    std::printf("RESULT peer=%s scene=%s form=%s draws=%llu lit=%llu", peer, o.scene.c_str(), o.form.c_str(),
+                static_cast<unsigned long long>(draws), static_cast<unsigned long long>(lit));
+    scene::print_frame_times(frame_ms);
 }
 
 } // namespace shapes_scene

@@ -7,7 +7,6 @@
 #include "sdl_peer.h"
 #include "shapes_scene.h"
 
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -100,7 +99,7 @@ void draw_frame(Peer *peer, const shapes_scene::Scene &s, const std::string &for
 } // namespace
 
 int main(int argc, char **argv) {
-    shapes_scene::Options options = shapes_scene::parse_options(argc, argv);
+    scene::Options options = scene::parse_options(argc, argv);
     shapes_scene::Scene s = shapes_scene::scene_from_options(options);
     SDL_Window *window = nullptr;
     Peer peer{};
@@ -116,17 +115,12 @@ int main(int argc, char **argv) {
         peer.rim_y.push_back(static_cast<float>(std::sin(angle)));
     }
 
-    std::vector<double> frame_ms;
-    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
-        auto start = std::chrono::steady_clock::now();
-        draw_frame(&peer, s, options.form);
-        auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup) {
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
-        SDL_RenderPresent(peer.renderer);
-        SDL_PumpEvents();
-    }
+    std::vector<double> frame_ms = scene::time_frames(
+        options, [&] { draw_frame(&peer, s, options.form); },
+        [&] {
+            SDL_RenderPresent(peer.renderer);
+            SDL_PumpEvents();
+        });
 
     sdl_peer::GlCounts counts = sdl_peer::counted([&] { draw_frame(&peer, s, options.form); });
     std::vector<uint8_t> pixels(static_cast<size_t>(shapes_scene::width) * shapes_scene::height * 4);

@@ -5,7 +5,6 @@
 #include "bench_support.h"
 #include "shapes_scene.h"
 
-#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
@@ -50,7 +49,7 @@ void draw_frame(const shapes_scene::Scene &s, const Prepared &p) {
 } // namespace
 
 int main(int argc, char **argv) {
-    shapes_scene::Options options = shapes_scene::parse_options(argc, argv);
+    scene::Options options = scene::parse_options(argc, argv);
     shapes_scene::Scene s = shapes_scene::scene_from_options(options);
     if (chdir(VANTREL_SOURCE_DIR) != 0) {
         perror(VANTREL_SOURCE_DIR);
@@ -78,17 +77,12 @@ int main(int argc, char **argv) {
     }
     p.plot_colour = colour_of(s.plot_rgba);
 
-    std::vector<double> frame_ms;
-    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
-        auto start = std::chrono::steady_clock::now();
-        draw_frame(s, p);
-        auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup) {
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
-        glfwSwapBuffers(window);
-        glfwPollEvents();
-    }
+    std::vector<double> frame_ms = scene::time_frames(
+        options, [&] { draw_frame(s, p); },
+        [&] {
+            glfwSwapBuffers(window);
+            glfwPollEvents();
+        });
 
     bench::count_gl_calls();
     bench::gl_counts = {};
