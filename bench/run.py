@@ -594,6 +594,8 @@ def run_shapes(args, out, log, machine):
             record, info = run_peer(args, [vantrel] + common, log)
             segments = info["fill_segments" if scene == "circles" else "segments"]
             runs = [((scene, "vantrel", ""), record)]
+            record, _ = run_peer(args, [vantrel] + common + ["--samples", "4"], log)
+            runs.append(((scene, "vantrel-msaa", ""), record))
             for form in forms:
                 record, _ = run_peer(args, [sdl] + common + ["--form", form, "--segments", segments], log)
                 runs.append(((scene, "sdl", form), record))
@@ -637,6 +639,13 @@ def run_shapes(args, out, log, machine):
             sm, sp = statistics.median(s["frames_ms"]), percentile(s["frames_ms"], 95)
             add("| %s | %.2f | %.2f | %s | %s | %s | %.2f | %.2f | %s | %s | %.2fx |" % (
                 text, vm, vp, v["draws"], v["lit"], form, sm, sp, s["draws"], s["lit"], sm / vm))
+    add("")
+    add("| scene | vantrel, no samples | vantrel, 4 samples | cost of the samples |")
+    add("|---|---:|---:|---:|")
+    for scene, text, _ in SHAPE_SCENES:
+        vm = statistics.median(frames[(scene, "vantrel", "")]["frames_ms"])
+        mm = statistics.median(frames[(scene, "vantrel-msaa", "")]["frames_ms"])
+        add("| %s | %.2f | %.2f | %.2fx |" % (text, vm, mm, mm / vm))
     add("")
     add("speed-up = SDL median / vantrel median (above 1: vantrel faster). vantrel's draws include the two "
         "empty flushes of the coloured and textured batches the benchmark window sets up. Lit pixels: those "

@@ -148,10 +148,11 @@ inline std::vector<std::pair<int, int>> sample_points(const Scene &s) {
 }
 
 // Command line shared by the peers: --scene K --n N --textures T --frames F --warmup W
-// [--form F] [--root DIR] [--one-batch 1] [--segments N] (the shape peers' circles).
+// [--form F] [--root DIR] [--one-batch 1] [--segments N] (the shape peers' circles)
+// [--samples N] (the vantrel shape peer's window).
 struct Options {
     std::string scene = "coloured", form = "", root = "";
-    int n = 1000, textures = 1, frames = 100, warmup = 10, one_batch = 0, segments = 0;
+    int n = 1000, textures = 1, frames = 100, warmup = 10, one_batch = 0, segments = 0, samples = 0;
 };
 
 inline Options parse_options(int argc, char **argv) {
@@ -167,6 +168,7 @@ inline Options parse_options(int argc, char **argv) {
         else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
         else if (key == "--one-batch") options.one_batch = std::atoi(value.c_str());
         else if (key == "--segments") options.segments = std::atoi(value.c_str());
+        else if (key == "--samples") options.samples = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             std::exit(2);

@@ -1,7 +1,8 @@
 // The vantrel peer of the shape benchmark: one scene of shapes drawn for warm-up plus measured
 // frames, each timed from the camera upload to glFinish (the swap outside the clock), then one
 // more frame whose draw calls are counted and whose pixels are read back. Prints the circles'
-// segment count (INFO segments=N) for the SDL2 peer to draw the same polygons.
+// segment count (INFO segments=N) for the SDL2 peer to draw the same polygons. --samples N asks
+// for a multisampled window, to show what the anti-aliasing costs.
 #include "bench_support.h"
 #include "shapes_scene.h"
 
@@ -54,6 +55,11 @@ int main(int argc, char **argv) {
     if (chdir(VANTREL_SOURCE_DIR) != 0) {
         perror(VANTREL_SOURCE_DIR);
         return 1;
+    }
+    if (options.samples > 0) {
+        // A hint needs GLFW started; open_scene_window's own init_gl keeps it.
+        init_gl(4, 6);
+        glfwWindowHint(GLFW_SAMPLES, options.samples);
     }
     GLFWwindow *window = bench::open_scene_window(shapes_scene::width, shapes_scene::height, "vantrel-bench");
     setup_sprites();
