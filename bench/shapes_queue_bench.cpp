@@ -32,11 +32,13 @@ void fill_inputs() {
         float angle = random.uniform(0.0f, 6.2831853f), length = random.uniform(20, 80);
         inputs.from[i] = Vector2{x, y};
         inputs.to[i] = Vector2{x + length * std::cos(angle), y + length * std::sin(angle)};
-        inputs.colours[i] = Vector4{random.uniform(0, 1), random.uniform(0, 1), random.uniform(0, 1), 1};
+        inputs.colours[i] =
+            Vector4{random.uniform(0, 1), random.uniform(0, 1), random.uniform(0, 1), 1};
     }
     for (int i = 0; i < 10000; i++) {
-        inputs.plot.push_back(Vector2{10 + 780 * i / 9999.0f, 300 + 180 * std::sin(i * 0.01f) * std::cos(i * 0.0031f) +
-                                                                  random.uniform(-20, 20)});
+        inputs.plot.push_back(Vector2{10 + 780 * i / 9999.0f,
+                                      300 + 180 * std::sin(i * 0.01f) * std::cos(i * 0.0031f) +
+                                          random.uniform(-20, 20)});
     }
 }
 
@@ -48,8 +50,10 @@ struct FloorRecord {
 static_assert(sizeof(FloorRecord) == sizeof(SpriteInstance));
 
 inline uint32_t floor_tint(Vector4 c) {
-    return static_cast<uint32_t>(c.x * 255.0f + 0.5f) | static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
-           static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 | static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
+    return static_cast<uint32_t>(c.x * 255.0f + 0.5f) |
+           static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
+           static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 |
+           static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
 }
 
 // The floor of a line: its quad from the unit normal, written inline, with no checks.
@@ -79,8 +83,14 @@ void run_floor(benchmark::State &state, Write &&write, uint32_t records_per_item
 }
 
 void BM_floor_line(benchmark::State &state) {
-    run_floor(state, [](FloorRecord *out, int i) { return floor_line(out, inputs.from[i], inputs.to[i], 2, inputs.colours[i]); }, 1);
-    state.counters["per_line"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    run_floor(
+        state,
+        [](FloorRecord *out, int i) {
+            return floor_line(out, inputs.from[i], inputs.to[i], 2, inputs.colours[i]);
+        },
+        1);
+    state.counters["per_line"] = benchmark::Counter(
+        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The floor of a filled circle: a program's unit-circle table, scaled and moved, as fan records.
@@ -91,18 +101,23 @@ void BM_floor_circle(benchmark::State &state) {
         cx[k] = std::cos(6.283185307179586 * (k % n) / n);
         cy[k] = std::sin(6.283185307179586 * (k % n) / n);
     }
-    run_floor(state, [&](FloorRecord *out, int i) {
-        Vector2 c = inputs.from[i];
-        uint32_t tint = floor_tint(inputs.colours[i]);
-        for (uint32_t k = 0; k < n; k += 2) {
-            *out++ = {{c.x, c.y, c.x + radius * cx[k], c.y + radius * cy[k], c.x + radius * cx[k + 1],
-                       c.y + radius * cy[k + 1], c.x + radius * cx[k + 2], c.y + radius * cy[k + 2]},
-                      {0, 0, 1, 1},
-                      tint};
-        }
-        return out;
-    }, n / 2);
-    state.counters["per_segment"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    run_floor(
+        state,
+        [&](FloorRecord *out, int i) {
+            Vector2 c = inputs.from[i];
+            uint32_t tint = floor_tint(inputs.colours[i]);
+            for (uint32_t k = 0; k < n; k += 2) {
+                *out++ = {{c.x, c.y, c.x + radius * cx[k], c.y + radius * cy[k],
+                           c.x + radius * cx[k + 1], c.y + radius * cy[k + 1],
+                           c.x + radius * cx[k + 2], c.y + radius * cy[k + 2]},
+                          {0, 0, 1, 1},
+                          tint};
+            }
+            return out;
+        },
+        n / 2);
+    state.counters["per_segment"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The floor of a plot: one quad a segment, square ends, no joins.
@@ -116,9 +131,9 @@ void BM_floor_plot(benchmark::State &state) {
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(storage.data());
-    state.counters["per_segment"] = benchmark::Counter(static_cast<double>(inputs.plot.size() - 1),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per_segment"] = benchmark::Counter(
+        static_cast<double>(inputs.plot.size() - 1),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Empties the sprite batch before `records` more would make it flush: the vertex work alone.
@@ -154,14 +169,17 @@ void run_draw(benchmark::State &state, uint32_t records, Draw &&draw) {
 }
 
 void BM_draw_line(benchmark::State &state) {
-    run_draw(state, 1, [](int i) { draw_line(inputs.from[i], inputs.to[i], 2, inputs.colours[i]); });
-    state.counters["per_line"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    run_draw(state, 1,
+             [](int i) { draw_line(inputs.from[i], inputs.to[i], 2, inputs.colours[i]); });
+    state.counters["per_line"] = benchmark::Counter(
+        1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_draw_circle(benchmark::State &state) {
     uint32_t n = circle_segments(radius);
     run_draw(state, n / 2, [](int i) { draw_circle(inputs.from[i], radius, inputs.colours[i]); });
-    state.counters["per_segment"] = benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_segment"] = benchmark::Counter(
+        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // The 10k-point plot, one polyline an iteration; it fills the batch more than twice, so only the
@@ -170,14 +188,15 @@ void BM_draw_polyline(benchmark::State &state) {
     flush_batches();
     bench::GlStubs stubs(state.range(0) == 1);
     for (auto _ : state) {
-        draw_polyline(inputs.plot.data(), static_cast<uint32_t>(inputs.plot.size()), 1, inputs.colours[0], false);
+        draw_polyline(inputs.plot.data(), static_cast<uint32_t>(inputs.plot.size()), 1,
+                      inputs.colours[0], false);
     }
     stubs.restore();
     flush_batches();
     glFinish();
-    state.counters["per_segment"] = benchmark::Counter(static_cast<double>(inputs.plot.size() - 1),
-                                                       benchmark::Counter::kIsIterationInvariantRate |
-                                                           benchmark::Counter::kInvert);
+    state.counters["per_segment"] = benchmark::Counter(
+        static_cast<double>(inputs.plot.size() - 1),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_floor_line);

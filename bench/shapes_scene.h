@@ -99,10 +99,11 @@ inline uint64_t lit_pixels(const std::vector<uint8_t> &rgba) {
 }
 
 // The line bench/run.py reads.
-inline void print_result(const char *peer, const scene::Options &o, const std::vector<double> &frame_ms,
-                         uint64_t draws, uint64_t lit) {
-    std::printf("RESULT peer=%s scene=%s form=%s draws=%llu lit=%llu", peer, o.scene.c_str(), o.form.c_str(),
-                static_cast<unsigned long long>(draws), static_cast<unsigned long long>(lit));
+inline void print_result(const char *peer, const scene::Options &o,
+                         const std::vector<double> &frame_ms, uint64_t draws, uint64_t lit) {
+    std::printf("RESULT peer=%s scene=%s form=%s draws=%llu lit=%llu", peer, o.scene.c_str(),
+                o.form.c_str(), static_cast<unsigned long long>(draws),
+                static_cast<unsigned long long>(lit));
     scene::print_frame_times(frame_ms);
 }
 

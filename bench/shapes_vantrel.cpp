@@ -37,11 +37,12 @@ void draw_frame(const shapes_scene::Scene &s, const Prepared &p) {
         }
     } else if (s.name == "outlines") {
         for (size_t i = 0; i < p.centres.size(); i++) {
-            draw_circle_outline(p.centres[i], shapes_scene::circle_radius, shapes_scene::outline_thickness,
-                                p.colours[i]);
+            draw_circle_outline(p.centres[i], shapes_scene::circle_radius,
+                                shapes_scene::outline_thickness, p.colours[i]);
         }
     } else {
-        draw_polyline(p.plot.data(), static_cast<uint32_t>(p.plot.size()), s.thickness, p.plot_colour, false);
+        draw_polyline(p.plot.data(), static_cast<uint32_t>(p.plot.size()), s.thickness,
+                      p.plot_colour, false);
     }
     flush_batches();
     glFinish();
@@ -61,11 +62,14 @@ int main(int argc, char **argv) {
         init_gl(4, 6);
         glfwWindowHint(GLFW_SAMPLES, options.samples);
     }
-    GLFWwindow *window = bench::open_scene_window(shapes_scene::width, shapes_scene::height, "vantrel-bench");
+    GLFWwindow *window =
+        bench::open_scene_window(shapes_scene::width, shapes_scene::height, "vantrel-bench");
     setup_sprites();
-    printf("INFO gl_renderer=%s\nINFO gl_version=%s\n", reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
+    printf("INFO gl_renderer=%s\nINFO gl_version=%s\n",
+           reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
            reinterpret_cast<const char *>(glGetString(GL_VERSION)));
-    printf("INFO segments=%u\n", circle_segments(shapes_scene::circle_radius + 0.5f * shapes_scene::outline_thickness));
+    printf("INFO segments=%u\n",
+           circle_segments(shapes_scene::circle_radius + 0.5f * shapes_scene::outline_thickness));
     printf("INFO fill_segments=%u\n", circle_segments(shapes_scene::circle_radius));
 
     Prepared p;
@@ -93,8 +97,10 @@ int main(int argc, char **argv) {
     bench::count_gl_calls();
     bench::gl_counts = {};
     draw_frame(s, p);
-    std::vector<uint8_t> pixels(static_cast<size_t>(shapes_scene::width) * shapes_scene::height * 4);
-    glReadPixels(0, 0, shapes_scene::width, shapes_scene::height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<uint8_t> pixels(static_cast<size_t>(shapes_scene::width) * shapes_scene::height *
+                                4);
+    glReadPixels(0, 0, shapes_scene::width, shapes_scene::height, GL_RGBA, GL_UNSIGNED_BYTE,
+                 pixels.data());
     shapes_scene::print_result("vantrel", options, frame_ms, bench::gl_counts.draws,
                                shapes_scene::lit_pixels(pixels));
     glfwDestroyWindow(window);

@@ -74,8 +74,8 @@ int main(int argc, char **argv) {
     const Vector4 red = {0.9f, 0.2f, 0.2f, 0.6f}, green = {0.2f, 0.85f, 0.3f, 0.6f},
                   blue = {0.25f, 0.4f, 1.0f, 0.6f}, gold = {1.0f, 0.75f, 0.1f, 0.55f};
     const Vector2 zigzag[] = {{40, 300}, {120, 220}, {135, 300}, {150, 220}, {260, 290}};
-    const Vector2 hexagon[] = {{640, 420}, {700, 450}, {700, 510}, {640, 540}, {580, 510},
-                               {580, 450}};
+    const Vector2 hexagon[] = {{640, 420}, {700, 450}, {700, 510},
+                               {640, 540}, {580, 510}, {580, 450}};
     Vector2 star[10];
     for (int k = 0; k < 10; k++) {
         float angle = -1.5707964f + k * 0.62831855f, r = k % 2 == 0 ? 70.0f : 30.0f;
@@ -85,7 +85,8 @@ int main(int argc, char **argv) {
 
     uint64_t frame = 0, title_frames = 0;
     double title_time = glfwGetTime();
-    while (!glfwWindowShouldClose(window) && (frames == 0 || frame < static_cast<uint64_t>(frames))) {
+    while (!glfwWindowShouldClose(window) &&
+           (frames == 0 || frame < static_cast<uint64_t>(frames))) {
         if (glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         }
@@ -95,15 +96,17 @@ int main(int argc, char **argv) {
         // Lines: 1, 2, 4 and 8 pixels thick, fanned out from one corner; butt ends.
         for (int k = 0; k < 12; k++) {
             float angle = k * 0.13f, thickness = static_cast<float>(1 << (k % 4));
-            draw_line(Vector2{30, 30}, Vector2{30 + 230 * std::cos(angle), 30 + 230 * std::sin(angle)},
-                      thickness, ink);
+            draw_line(Vector2{30, 30},
+                      Vector2{30 + 230 * std::cos(angle), 30 + 230 * std::sin(angle)}, thickness,
+                      ink);
         }
         // Polylines: a plot that moves, a thick translucent zigzag whose sharp turns bevel, and a
         // closed star (concave, which a polyline may be).
         for (int k = 0; k < 200; k++) {
             float x = 300 + 2.4f * k;
-            plot[k] = Vector2{x, 110 + 60 * std::sin(0.05f * k + 0.03f * static_cast<float>(frame)) *
-                                           std::cos(0.013f * k)};
+            plot[k] =
+                Vector2{x, 110 + 60 * std::sin(0.05f * k + 0.03f * static_cast<float>(frame)) *
+                                     std::cos(0.013f * k)};
         }
         draw_polyline(plot, 200, 2, Vector4{0.4f, 0.9f, 1.0f, 1.0f}, false);
         draw_polyline(zigzag, 5, 18, gold, false);
@@ -135,8 +138,9 @@ int main(int argc, char **argv) {
         double now = glfwGetTime();
         if (now - title_time >= 0.25) {
             char title[128];
-            snprintf(title, sizeof title, "vantrel shapes: %d samples, %.0f fps, %" PRIu32 " draw calls",
-                     window_samples, title_frames / (now - title_time), frame_stats().draw_calls);
+            snprintf(title, sizeof title,
+                     "vantrel shapes: %d samples, %.0f fps, %" PRIu32 " draw calls", window_samples,
+                     title_frames / (now - title_time), frame_stats().draw_calls);
             glfwSetWindowTitle(window, title);
             title_frames = 0;
             title_time = now;

@@ -253,7 +253,7 @@ void sprite_flush_callback(Batch *batch);
 
 inline constexpr float shape_miter_limit = 4.0f; // longer miters (in thicknesses) become bevels
 inline constexpr float circle_max_gap = 0.25f;   // pixels between a circle and its polygon
-inline constexpr uint32_t circle_min_segments = 8;
+inline constexpr uint32_t circle_min_segments = 8;    // the fewest a circle, however small
 inline constexpr uint32_t circle_max_segments = 4096; // reached at a radius of about 850k pixels
 
 // Segments of a circle of this radius (pixels): the fewest, a multiple of four, that keep the
@@ -273,6 +273,6 @@ void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour);
 // The outline of the rectangle of this size centred on position, as draw_quad places it.
 void draw_rect_outline(Vector2 position, Vector2 size, float thickness, Vector4 colour);
 void draw_circle(Vector2 centre, float radius, Vector4 colour); // filled, radius in pixels
-// A ring from radius - thickness / 2 to radius + thickness / 2; filled when that reaches the centre.
+// A ring from radius - thickness / 2 to radius + thickness / 2; filled if that reaches the centre.
 void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 colour);
 void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axis-aligned radii

@@ -70,7 +70,8 @@ Batch *shape_batch() {
     return sprite_batch;
 }
 
-[[gnu::always_inline]] inline void push(Batch *batch, Vector2 a, Vector2 b, Vector2 c, Vector2 d, Vector4 colour) {
+[[gnu::always_inline]] inline void push(Batch *batch, Vector2 a, Vector2 b, Vector2 c, Vector2 d,
+                                        Vector4 colour) {
     const Vector2 corners[4] = {a, b, c, d};
     push_sprite_corners(batch, 0, Rect{0, 0, 1, 1}, corners, colour);
 }
@@ -103,8 +104,8 @@ void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float
     // The miter is 1 / sin(turn / 2) thicknesses long, and 1 + dot is 2 sin^2(turn / 2).
     bool miter = denom >= 2.0f / (shape_miter_limit * shape_miter_limit);
     // The inner miter point lies half * |cross| / denom along each segment from the joint.
-    bool shared = denom > 0.0f && half * std::fabs(cross) <=
-                                      0.5f * std::fmin(in.length, out.length) * denom;
+    bool shared =
+        denom > 0.0f && half * std::fabs(cross) <= 0.5f * std::fmin(in.length, out.length) * denom;
     bool left_inner = cross > 0.0f;
     Edge in_butt = butt(at, in, half), out_butt = butt(at, out, half);
     Vector2 outer_in = left_inner ? in_butt.right : in_butt.left;

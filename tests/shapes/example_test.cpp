@@ -14,7 +14,8 @@ const std::string example = VANTREL_SHAPES_EXAMPLE_PATH;
 
 // In the sanitized build the window defaults shim needs the sanitizer's link order relaxed.
 vt::RunOptions in_repository() {
-    return {.cwd = vt::source_dir(), .set_env = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}},
+    return {.cwd = vt::source_dir(),
+            .set_env = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}},
             .timeout_seconds = 240};
 }
 
@@ -22,8 +23,13 @@ vt::RunOptions in_repository() {
 // past the end of argv, a mistake found only after the window opened.
 TEST(ShapesExample, MistakesPrintTheUsageAndExitWithTwoBeforeAnyWindow) {
     const std::vector<std::vector<std::string>> mistakes = {
-        {"--samples", "banana"}, {"--samples", "17"}, {"--samples", "-1"}, {"--frames", "3x"},
-        {"--frames"},            {"--frobnicate", "1"}, {"extra"},
+        {"--samples", "banana"},
+        {"--samples", "17"},
+        {"--samples", "-1"},
+        {"--frames", "3x"},
+        {"--frames"},
+        {"--frobnicate", "1"},
+        {"extra"},
     };
     for (const auto &arguments : mistakes) {
         SCOPED_TRACE(testing::PrintToString(arguments));
@@ -40,10 +46,12 @@ TEST(ShapesExample, MistakesPrintTheUsageAndExitWithTwoBeforeAnyWindow) {
 
 // Fault: --frames ignored (the run would never end) or the window's end not exiting with 0.
 TEST(ShapesExample, ACountedRunEndsByItselfWithZero) {
-    vt::ProcessResult result = vt::run({example, "--frames", "5", "--samples", "0"}, in_repository());
+    vt::ProcessResult result =
+        vt::run({example, "--frames", "5", "--samples", "0"}, in_repository());
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
-    EXPECT_NE(result.out.find("[GLFW] Window created successfully"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("[GLFW] Window created successfully"), std::string::npos)
+        << result.out;
 }
 
 // Faults: the samples hint not reaching the window, a shape that ends the sprite run (its own

@@ -55,7 +55,8 @@ TEST(ShapesMultisampling, FourSamplesSmoothTheEdgesAndNoSamplesLeaveThemHard) {
     EXPECT_EQ(smooth.samples, "samples=4");
     // The three shapes' edges run over a thousand pixels, most of them partly covered.
     EXPECT_GT(smooth.partial, 700);
-    EXPECT_NEAR(smooth.lit, plain.lit, plain.lit / 20) << "the same shapes, only their edges differ";
+    EXPECT_NEAR(smooth.lit, plain.lit, plain.lit / 20)
+        << "the same shapes, only their edges differ";
 }
 
 } // namespace

@@ -169,110 +169,138 @@ TEST_P(ShapeAgainstCairo, LightsTheSamePixelsToWithinAPixel) {
     ASSERT_GT(lit(theirs), 40) << "the reference draws something";
     std::vector<std::pair<int, int>> extra = unmatched(ours, theirs);
     std::vector<std::pair<int, int>> missing = unmatched(theirs, ours);
-    EXPECT_TRUE(extra.empty()) << extra.size() << " pixels lit beyond cairo's: " << first_few(extra);
-    EXPECT_TRUE(missing.empty()) << missing.size() << " of cairo's pixels not lit: "
-                                 << first_few(missing);
+    EXPECT_TRUE(extra.empty()) << extra.size()
+                               << " pixels lit beyond cairo's: " << first_few(extra);
+    EXPECT_TRUE(missing.empty()) << missing.size()
+                                 << " of cairo's pixels not lit: " << first_few(missing);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ShapeAgainstCairo,
-    testing::Values(
-        CairoCase{"HorizontalLine",
-                  [] { draw_line({100.3f, 200.5f}, {700.2f, 200.5f}, 9, white); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 9);
-                      cairo_move_to(cr, 100.3, 200.5);
-                      cairo_line_to(cr, 700.2, 200.5);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"VerticalLine", [] { draw_line({400, 550}, {400, 50}, 6, white); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 6);
-                      cairo_move_to(cr, 400, 550);
-                      cairo_line_to(cr, 400, 50);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"DiagonalLine", [] { draw_line({120, 80}, {650, 520}, 14, white); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 14);
-                      cairo_move_to(cr, 120, 80);
-                      cairo_line_to(cr, 650, 520);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"PolylineSharpAndShallowTurns",
-                  [] { draw_polyline(sharp_and_shallow, 4, 12, white, false); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 12);
-                      cairo_path(cr, sharp_and_shallow);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"ClosedPolyline", [] { draw_polyline(closed_triangle, 3, 10, white, true); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 10);
-                      cairo_path(cr, closed_triangle);
-                      cairo_close_path(cr);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"PolylineWithRepeatedPoints",
-                  [] { draw_polyline(with_repeats, 7, 8, white, false); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 8);
-                      cairo_path(cr, without_repeats);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"RectOutline", [] { draw_rect_outline({400, 300}, {300, 200}, 16, white); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 16);
-                      cairo_rectangle(cr, 250, 200, 300, 200);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"SmallCircle", [] { draw_circle({150.5f, 150.25f}, 4, white); },
-                  [](cairo_t *cr) {
-                      cairo_arc(cr, 150.5, 150.25, 4, 0, 2 * M_PI);
-                      cairo_fill(cr);
-                  }},
-        CairoCase{"LargeCircle", [] { draw_circle({400, 300}, 260, white); },
-                  [](cairo_t *cr) {
-                      cairo_arc(cr, 400, 300, 260, 0, 2 * M_PI);
-                      cairo_fill(cr);
-                  }},
-        CairoCase{"CircleOutline", [] { draw_circle_outline({400, 300}, 200, 20, white); },
-                  [](cairo_t *cr) {
-                      cairo_set_line_width(cr, 20);
-                      cairo_arc(cr, 400, 300, 200, 0, 2 * M_PI);
-                      cairo_stroke(cr);
-                  }},
-        CairoCase{"Ellipse", [] { draw_ellipse({400, 300}, {330, 120}, white); },
-                  [](cairo_t *cr) {
-                      cairo_save(cr);
-                      cairo_translate(cr, 400, 300);
-                      cairo_scale(cr, 330, 120);
-                      cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
-                      cairo_restore(cr);
-                      cairo_fill(cr);
-                  }},
-        CairoCase{"TriangleClockwise",
-                  [] { draw_triangle({100, 500}, {300, 80}, {500, 520}, white); },
-                  [](cairo_t *cr) {
-                      cairo_move_to(cr, 100, 500);
-                      cairo_line_to(cr, 300, 80);
-                      cairo_line_to(cr, 500, 520);
-                      cairo_fill(cr);
-                  }},
-        CairoCase{"TriangleCounterClockwise",
-                  [] { draw_triangle({500, 520}, {300, 80}, {100, 500}, white); },
-                  [](cairo_t *cr) {
-                      cairo_move_to(cr, 500, 520);
-                      cairo_line_to(cr, 300, 80);
-                      cairo_line_to(cr, 100, 500);
-                      cairo_fill(cr);
-                  }},
-        CairoCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
-                  [](cairo_t *cr) {
-                      cairo_path(cr, heptagon);
-                      cairo_close_path(cr);
-                      cairo_fill(cr);
-                  }}),
+    testing::Values(CairoCase{"HorizontalLine",
+                              [] {
+                                  draw_line({100.3f, 200.5f}, {700.2f, 200.5f}, 9, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 9);
+                                  cairo_move_to(cr, 100.3, 200.5);
+                                  cairo_line_to(cr, 700.2, 200.5);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"VerticalLine",
+                              [] {
+                                  draw_line({400, 550}, {400, 50}, 6, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 6);
+                                  cairo_move_to(cr, 400, 550);
+                                  cairo_line_to(cr, 400, 50);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"DiagonalLine",
+                              [] {
+                                  draw_line({120, 80}, {650, 520}, 14, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 14);
+                                  cairo_move_to(cr, 120, 80);
+                                  cairo_line_to(cr, 650, 520);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"PolylineSharpAndShallowTurns",
+                              [] { draw_polyline(sharp_and_shallow, 4, 12, white, false); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 12);
+                                  cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"ClosedPolyline",
+                              [] { draw_polyline(closed_triangle, 3, 10, white, true); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 10);
+                                  cairo_path(cr, closed_triangle);
+                                  cairo_close_path(cr);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"PolylineWithRepeatedPoints",
+                              [] { draw_polyline(with_repeats, 7, 8, white, false); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 8);
+                                  cairo_path(cr, without_repeats);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"RectOutline",
+                              [] {
+                                  draw_rect_outline({400, 300}, {300, 200}, 16, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 16);
+                                  cairo_rectangle(cr, 250, 200, 300, 200);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"SmallCircle",
+                              [] {
+                                  draw_circle({150.5f, 150.25f}, 4, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_arc(cr, 150.5, 150.25, 4, 0, 2 * M_PI);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"LargeCircle",
+                              [] {
+                                  draw_circle({400, 300}, 260, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_arc(cr, 400, 300, 260, 0, 2 * M_PI);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"CircleOutline",
+                              [] {
+                                  draw_circle_outline({400, 300}, 200, 20, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 20);
+                                  cairo_arc(cr, 400, 300, 200, 0, 2 * M_PI);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"Ellipse",
+                              [] {
+                                  draw_ellipse({400, 300}, {330, 120}, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_save(cr);
+                                  cairo_translate(cr, 400, 300);
+                                  cairo_scale(cr, 330, 120);
+                                  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                                  cairo_restore(cr);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"TriangleClockwise",
+                              [] {
+                                  draw_triangle({100, 500}, {300, 80}, {500, 520}, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_move_to(cr, 100, 500);
+                                  cairo_line_to(cr, 300, 80);
+                                  cairo_line_to(cr, 500, 520);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"TriangleCounterClockwise",
+                              [] {
+                                  draw_triangle({500, 520}, {300, 80}, {100, 500}, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_move_to(cr, 500, 520);
+                                  cairo_line_to(cr, 300, 80);
+                                  cairo_line_to(cr, 100, 500);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, heptagon);
+                                  cairo_close_path(cr);
+                                  cairo_fill(cr);
+                              }}),
     [](const testing::TestParamInfo<CairoCase> &param) { return param.param.name; });
 
 struct CircleCase {
@@ -371,12 +399,21 @@ INSTANTIATE_TEST_SUITE_P(
         TranslucentCase{"ClosedPolyline",
                         [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, true); }},
         TranslucentCase{"RectOutline",
-                        [](Vector4 c) { draw_rect_outline({400, 300}, {300, 200}, 30, c); }},
+                        [](Vector4 c) {
+                            draw_rect_outline({400, 300}, {300, 200}, 30, c);
+                        }},
         TranslucentCase{"RectOutlineThickerThanItsHole",
-                        [](Vector4 c) { draw_rect_outline({400, 300}, {40, 300}, 60, c); }},
+                        [](Vector4 c) {
+                            draw_rect_outline({400, 300}, {40, 300}, 60, c);
+                        }},
         TranslucentCase{"CircleOutline",
-                        [](Vector4 c) { draw_circle_outline({400, 300}, 150, 40, c); }},
-        TranslucentCase{"Ellipse", [](Vector4 c) { draw_ellipse({400, 300}, {300, 200}, c); }},
+                        [](Vector4 c) {
+                            draw_circle_outline({400, 300}, 150, 40, c);
+                        }},
+        TranslucentCase{"Ellipse",
+                        [](Vector4 c) {
+                            draw_ellipse({400, 300}, {300, 200}, c);
+                        }},
         TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); }}),
     [](const testing::TestParamInfo<TranslucentCase> &param) { return param.param.name; });
 
@@ -470,45 +507,114 @@ INSTANTIATE_TEST_SUITE_P(
                      [] { draw_polyline(two_points, 2, nan, white, false); }},
         BadInputCase{"PolylineOfNaNColour",
                      [] { draw_polyline(two_points, 2, 4, nan_colour, false); }},
-        BadInputCase{"LineOfCoincidentEnds", [] { draw_line({50, 50}, {50, 50}, 10, white); }},
-        BadInputCase{"LineOfNegativeThickness", [] { draw_line({50, 50}, {90, 50}, -3, white); }},
-        BadInputCase{"LineOfInfiniteThickness", [] { draw_line({50, 50}, {90, 50}, inf, white); }},
-        BadInputCase{"LineOfNaNThickness", [] { draw_line({50, 50}, {90, 50}, nan, white); }},
-        BadInputCase{"LineFromNaN", [] { draw_line({nan, 50}, {90, 50}, 3, white); }},
-        BadInputCase{"LineToInfinity", [] { draw_line({50, 50}, {90, -inf}, 3, white); }},
-        BadInputCase{"LineOfNaNColour", [] { draw_line({50, 50}, {90, 50}, 3, nan_colour); }},
+        BadInputCase{"LineOfCoincidentEnds",
+                     [] {
+                         draw_line({50, 50}, {50, 50}, 10, white);
+                     }},
+        BadInputCase{"LineOfNegativeThickness",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, -3, white);
+                     }},
+        BadInputCase{"LineOfInfiniteThickness",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, inf, white);
+                     }},
+        BadInputCase{"LineOfNaNThickness",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, nan, white);
+                     }},
+        BadInputCase{"LineFromNaN",
+                     [] {
+                         draw_line({nan, 50}, {90, 50}, 3, white);
+                     }},
+        BadInputCase{"LineToInfinity",
+                     [] {
+                         draw_line({50, 50}, {90, -inf}, 3, white);
+                     }},
+        BadInputCase{"LineOfNaNColour",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, 3, nan_colour);
+                     }},
         BadInputCase{"TriangleOfCoincidentCorners",
-                     [] { draw_triangle({50, 50}, {50, 50}, {90, 70}, white); }},
+                     [] {
+                         draw_triangle({50, 50}, {50, 50}, {90, 70}, white);
+                     }},
         BadInputCase{"TriangleOfCollinearCorners",
-                     [] { draw_triangle({50, 50}, {70, 60}, {90, 70}, white); }},
+                     [] {
+                         draw_triangle({50, 50}, {70, 60}, {90, 70}, white);
+                     }},
         BadInputCase{"TriangleWithANaNCorner",
-                     [] { draw_triangle({50, 50}, {70, nan}, {90, 70}, white); }},
+                     [] {
+                         draw_triangle({50, 50}, {70, nan}, {90, 70}, white);
+                     }},
         BadInputCase{"TriangleOfInfiniteColour",
-                     [] { draw_triangle({50, 50}, {70, 90}, {90, 70}, {1, 1, inf, 1}); }},
+                     [] {
+                         draw_triangle({50, 50}, {70, 90}, {90, 70}, {1, 1, inf, 1});
+                     }},
         BadInputCase{"RectOutlineOfZeroWidth",
-                     [] { draw_rect_outline({300, 300}, {0, 50}, 4, white); }},
+                     [] {
+                         draw_rect_outline({300, 300}, {0, 50}, 4, white);
+                     }},
         BadInputCase{"RectOutlineOfNegativeHeight",
-                     [] { draw_rect_outline({300, 300}, {50, -50}, 4, white); }},
+                     [] {
+                         draw_rect_outline({300, 300}, {50, -50}, 4, white);
+                     }},
         BadInputCase{"RectOutlineOfZeroThickness",
-                     [] { draw_rect_outline({300, 300}, {50, 50}, 0, white); }},
+                     [] {
+                         draw_rect_outline({300, 300}, {50, 50}, 0, white);
+                     }},
         BadInputCase{"RectOutlineAtInfinity",
-                     [] { draw_rect_outline({inf, 300}, {50, 50}, 4, white); }},
-        BadInputCase{"CircleOfZeroRadius", [] { draw_circle({300, 300}, 0, white); }},
-        BadInputCase{"CircleOfNegativeRadius", [] { draw_circle({300, 300}, -20, white); }},
-        BadInputCase{"CircleOfInfiniteRadius", [] { draw_circle({300, 300}, inf, white); }},
-        BadInputCase{"CircleOfNaNRadius", [] { draw_circle({300, 300}, nan, white); }},
-        BadInputCase{"CircleAtNaN", [] { draw_circle({300, nan}, 20, white); }},
-        BadInputCase{"CircleOfNaNColour", [] { draw_circle({300, 300}, 20, nan_colour); }},
+                     [] {
+                         draw_rect_outline({inf, 300}, {50, 50}, 4, white);
+                     }},
+        BadInputCase{"CircleOfZeroRadius",
+                     [] {
+                         draw_circle({300, 300}, 0, white);
+                     }},
+        BadInputCase{"CircleOfNegativeRadius",
+                     [] {
+                         draw_circle({300, 300}, -20, white);
+                     }},
+        BadInputCase{"CircleOfInfiniteRadius",
+                     [] {
+                         draw_circle({300, 300}, inf, white);
+                     }},
+        BadInputCase{"CircleOfNaNRadius",
+                     [] {
+                         draw_circle({300, 300}, nan, white);
+                     }},
+        BadInputCase{"CircleAtNaN",
+                     [] {
+                         draw_circle({300, nan}, 20, white);
+                     }},
+        BadInputCase{"CircleOfNaNColour",
+                     [] {
+                         draw_circle({300, 300}, 20, nan_colour);
+                     }},
         BadInputCase{"CircleOutlineOfZeroThickness",
-                     [] { draw_circle_outline({300, 300}, 20, 0, white); }},
+                     [] {
+                         draw_circle_outline({300, 300}, 20, 0, white);
+                     }},
         BadInputCase{"CircleOutlineOfNaNThickness",
-                     [] { draw_circle_outline({300, 300}, 20, nan, white); }},
+                     [] {
+                         draw_circle_outline({300, 300}, 20, nan, white);
+                     }},
         BadInputCase{"CircleOutlineOfNegativeRadius",
-                     [] { draw_circle_outline({300, 300}, -20, 4, white); }},
-        BadInputCase{"EllipseOfZeroRadius", [] { draw_ellipse({300, 300}, {0, 20}, white); }},
-        BadInputCase{"EllipseOfNegativeRadius", [] { draw_ellipse({300, 300}, {20, -5}, white); }},
+                     [] {
+                         draw_circle_outline({300, 300}, -20, 4, white);
+                     }},
+        BadInputCase{"EllipseOfZeroRadius",
+                     [] {
+                         draw_ellipse({300, 300}, {0, 20}, white);
+                     }},
+        BadInputCase{"EllipseOfNegativeRadius",
+                     [] {
+                         draw_ellipse({300, 300}, {20, -5}, white);
+                     }},
         BadInputCase{"EllipseOfInfiniteRadius",
-                     [] { draw_ellipse({300, 300}, {inf, 20}, white); }}),
+                     [] {
+                         draw_ellipse({300, 300}, {inf, 20}, white);
+                     }}),
     [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
 
 // Fault: a shape dereferencing the null sprite batch, or failing an assertion of its own whose
@@ -518,14 +624,26 @@ TEST_F(Shapes, DrawingBeforeSetupSpritesFailsTheSpriteAssertion) {
     const char *message = "src/sprites.cpp:[0-9]+: .*draw_sprite_trans.*sprite_batch is null, was "
                           "setup_sprites\\(\\) called\\?";
     const std::function<void()> draws[] = {
-        [] { draw_line({1, 1}, {5, 5}, 1, white); },
+        [] {
+            draw_line({1, 1}, {5, 5}, 1, white);
+        },
         [] { draw_polyline(two_points, 2, 1, white, false); },
-        [] { draw_triangle({1, 1}, {5, 1}, {1, 5}, white); },
+        [] {
+            draw_triangle({1, 1}, {5, 1}, {1, 5}, white);
+        },
         [] { draw_polygon(heptagon, 7, white); },
-        [] { draw_rect_outline({5, 5}, {4, 4}, 1, white); },
-        [] { draw_circle({5, 5}, 4, white); },
-        [] { draw_circle_outline({5, 5}, 4, 1, white); },
-        [] { draw_ellipse({5, 5}, {4, 2}, white); },
+        [] {
+            draw_rect_outline({5, 5}, {4, 4}, 1, white);
+        },
+        [] {
+            draw_circle({5, 5}, 4, white);
+        },
+        [] {
+            draw_circle_outline({5, 5}, 4, 1, white);
+        },
+        [] {
+            draw_ellipse({5, 5}, {4, 2}, white);
+        },
     };
     for (size_t i = 0; i < std::size(draws); i++) {
         SCOPED_TRACE(testing::Message() << "shape " << i);
