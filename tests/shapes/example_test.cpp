@@ -12,11 +12,9 @@ namespace {
 
 const std::string example = VANTREL_SHAPES_EXAMPLE_PATH;
 
-// In the sanitized build the window defaults shim needs the sanitizer's link order relaxed.
+// From the repository root, where the example finds its shaders.
 vt::RunOptions in_repository() {
-    return {.cwd = vt::source_dir(),
-            .set_env = {{"ASAN_OPTIONS", "verify_asan_link_order=0"}},
-            .timeout_seconds = 240};
+    return {.cwd = vt::source_dir(), .timeout_seconds = 240};
 }
 
 // Faults: an argument taken for a number when it is none (or out of range), a missing value read
