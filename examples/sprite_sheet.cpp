@@ -8,8 +8,8 @@
 #include <cmath>
 
 // The sheets' layouts, as scripts/make_walk.py draws them.
-static constexpr float cell = 32.0f;    // every frame and tile is 32x32 texels
-static constexpr int walk_frames = 8;   // 4 a row, 2 rows
+static constexpr float cell = 32.0f;  // every frame and tile is 32x32 texels
+static constexpr int walk_frames = 8; // 4 a row, 2 rows
 static constexpr Rect grass_tile = {0 * cell, 0, cell, cell};
 static constexpr Rect earth_tile = {1 * cell, 0, cell, cell};
 static constexpr Rect bush_tile = {2 * cell, 0, cell, cell};

@@ -37,6 +37,8 @@ def capture(build, name, frame, fps, png_path):
         env = dict(os.environ, LD_PRELOAD=os.path.join(build, "libvantrel_frame_capture.so"),
                    VANTREL_CAPTURE_FRAME=str(frame), VANTREL_CAPTURE_FILE=raw, VANTREL_CAPTURE_CLOSE="1",
                    VANTREL_CAPTURE_CLOCK=str(fps))
+        # A sanitized build's runtime refuses a preloaded library ahead of it unless told.
+        env.setdefault("ASAN_OPTIONS", "verify_asan_link_order=0")
         try:
             result = subprocess.run([program_of(build, name)], cwd=ROOT, env=env, capture_output=True,
                                     text=True, timeout=300)
