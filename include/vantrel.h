@@ -292,7 +292,7 @@ void setup_sprites();
 Batch *create_sprite_batch();
 // Queues region (texels; a negative width or height mirrors it) of texture as a sprite of size
 // (window units) centred on position, upright. Texture 0 is a solid sprite in the tint; a name
-// that is no texture with storage is an assertion. Non-finite input queues nothing.
+// that is no 2D texture with storage is an assertion. Non-finite input queues nothing.
 void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Vector4 tint);
 // Queues region through any affine transform of the unit quad; asserts setup_sprites().
 void draw_sprite_trans(GLuint texture, Rect region, Matrix transform, Vector4 tint);
@@ -302,5 +302,5 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
 // 0, 2, 3: any convex quad, or a triangle with two corners equal.
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
-// Binds the run's texture to sprite_texture_unit (skipped when the unit already holds it).
+// Binds the run's texture (the white texel for texture 0) to sprite_texture_unit, at every draw.
 void sprite_flush_callback(Batch *batch);
