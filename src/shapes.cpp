@@ -153,9 +153,18 @@ struct Rim {
     Vector2 centre, radii;
 };
 
+// A program draws many circles of one size: the step of the last segment count is kept, so each
+// of them costs no sine and cosine.
 Rim rim(Vector2 centre, Vector2 radii, uint32_t segments) {
-    double step = 2.0 * M_PI / segments;
-    return Rim{1.0, 0.0, std::cos(step), std::sin(step), centre, radii};
+    static uint32_t step_segments = 0;
+    static double step_c = 1.0, step_s = 0.0;
+    if (segments != step_segments) {
+        double step = 2.0 * M_PI / segments;
+        step_c = std::cos(step);
+        step_s = std::sin(step);
+        step_segments = segments;
+    }
+    return Rim{1.0, 0.0, step_c, step_s, centre, radii};
 }
 
 inline Vector2 rim_next(Rim *r) {
@@ -183,7 +192,7 @@ void fan(Batch *batch, Vector2 centre, Vector2 radii, Vector4 colour) {
 
 } // namespace
 
-uint32_t circle_segments(float radius) {
+static uint32_t segments_for(float radius) {
     if (!(radius > circle_max_gap)) {
         return circle_min_segments;
     }
@@ -201,6 +210,17 @@ uint32_t circle_segments(float radius) {
     // A multiple of four keeps the polygon symmetric about both axes.
     uint32_t segments = (static_cast<uint32_t>(needed) + 3u) & ~3u;
     return segments < circle_min_segments ? circle_min_segments : segments;
+}
+
+// The count for the last radius asked is kept, for the same reason as the rim's step.
+uint32_t circle_segments(float radius) {
+    static float last_radius = 0.0f;
+    static uint32_t last_segments = circle_min_segments;
+    if (!(radius == last_radius)) {
+        last_radius = radius;
+        last_segments = segments_for(radius);
+    }
+    return last_segments;
 }
 
 void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour) {
