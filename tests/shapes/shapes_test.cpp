@@ -316,11 +316,15 @@ class CircleSegments : public Shapes, public testing::WithParamInterface<CircleC
 
 // Faults: a fixed segment count (a large circle then departs by pixels between its vertices, a
 // small one becomes a diamond), a count allowing more than a quarter pixel, the rim placed
-// outside the circle. No segment count is read: every pixel centre deeper inside the true circle
+// outside the circle, a count or rotation step kept from the circle drawn before. No segment count is read: every pixel centre deeper inside the true circle
 // than the quarter pixel must be lit, and none outside it.
 TEST_P(CircleSegments, PolygonStaysWithinAQuarterPixelOfTheCircle) {
     const CircleCase &c = GetParam();
-    Frame frame = render([&] { draw_circle(c.centre, c.radius, white); });
+    Frame frame = render([&] {
+        // Another size first, out of sight: a count or a step kept from it would show.
+        draw_circle(Vector2{-500, -500}, c.radius < 10 ? 300.0f : 2.0f, white);
+        draw_circle(c.centre, c.radius, white);
+    });
     const double slack = 0.02; // the rasteriser's sub-pixel grid
     int inside = 0, gaps = 0, outside = 0;
     std::string where;
