@@ -132,6 +132,7 @@ int lit(const Frame &frame) {
 // The points the polyline cases share with their cairo paths.
 constexpr Vector2 sharp_and_shallow[] = {{100, 300}, {400, 250}, {700, 300}, {420, 340}};
 constexpr Vector2 closed_triangle[] = {{200, 450}, {400, 100}, {600, 450}};
+constexpr Vector2 hairpin[] = {{100, 300}, {700, 310}, {100, 322}};
 constexpr Vector2 with_repeats[] = {{150, 500}, {150, 500}, {350, 380}, {350, 380},
                                     {350, 380}, {600, 520}, {600, 520}};
 constexpr Vector2 without_repeats[] = {{150, 500}, {350, 380}, {600, 520}};
@@ -212,6 +213,14 @@ INSTANTIATE_TEST_SUITE_P(
                               [](cairo_t *cr) {
                                   cairo_set_line_width(cr, 12);
                                   cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
+                    // Nearly reversing: a miter would reach thousands of pixels past the turn.
+                    CairoCase{"PolylineHairpin",
+                              [] { draw_polyline(hairpin, 3, 10, white, false); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 10);
+                                  cairo_path(cr, hairpin);
                                   cairo_stroke(cr);
                               }},
                     CairoCase{"ClosedPolyline",
@@ -316,8 +325,9 @@ class CircleSegments : public Shapes, public testing::WithParamInterface<CircleC
 
 // Faults: a fixed segment count (a large circle then departs by pixels between its vertices, a
 // small one becomes a diamond), a count allowing more than a quarter pixel, the rim placed
-// outside the circle, a count or rotation step kept from the circle drawn before. No segment count is read: every pixel centre deeper inside the true circle
-// than the quarter pixel must be lit, and none outside it.
+// outside the circle, a count or rotation step kept from the circle drawn before. No segment count
+// is read: every pixel centre deeper inside the true circle than the quarter pixel must be lit, and
+// none outside it.
 TEST_P(CircleSegments, PolygonStaysWithinAQuarterPixelOfTheCircle) {
     const CircleCase &c = GetParam();
     Frame frame = render([&] {
