@@ -170,6 +170,10 @@ void push_quad(Batch *batch, Matrix transform, Vector4 colour);
 // Textures and textured quads (src/textures.cpp)
 
 GLuint load_texture(const char *path); // RGBA8, linear, clamped; ends the process on failure
+// load_texture refuses, from the header and before anything is allocated, an image of more
+// pixels (width x height) than max_image_pixels, with a failure line of its own.
+inline constexpr uint64_t default_max_image_pixels = uint64_t{8192} * 8192; // 64 Mi pixels
+extern uint64_t max_image_pixels; // the ceiling in pixels; a program may raise or lower it
 
 // Texture coordinates of the unit quad's vertices: position + 0.5, t = 0 at the image's top row.
 inline constexpr Vector2 texture_quad_texcoords[6] = {
