@@ -16,7 +16,7 @@ struct ImageHeader {
     uint32_t height;
     uint32_t bits_per_channel;    // 16 for the PNGs and PSDs stb decodes through 16 bits, else 8
     uint64_t file_bytes;          // from the header to the end of the file
-    uint64_t carrying_bytes;      // those that can carry pixels: a GIF's up to its first frame's end
+    uint64_t carrying_bytes;      // those that carry pixels: a GIF's end with its first frame
     uint64_t most_pixels_carried; // the largest image those bytes can encode in this format
 };
 

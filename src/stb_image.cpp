@@ -183,6 +183,7 @@ static void count_pixels_carried(ByteSource *source, ImageHeader *header) {
         start[start_bytes++] = static_cast<uint8_t>(byte);
     }
     header->carrying_bytes = source->size;
+    header->most_pixels_carried = pixels_always_allowed; // the empty magic matches, below
     for (const FormatDensity &format : format_densities) {
         if (format.magic_bytes > start_bytes ||
             memcmp(start, format.magic, format.magic_bytes) != 0) {
@@ -199,7 +200,8 @@ static void count_pixels_carried(ByteSource *source, ImageHeader *header) {
                 pixels = header->carrying_bytes * format.pixels_per_byte;
             }
         }
-        header->most_pixels_carried = pixels < pixels_always_allowed ? pixels_always_allowed : pixels;
+        header->most_pixels_carried =
+            pixels < pixels_always_allowed ? pixels_always_allowed : pixels;
         return;
     }
 }
@@ -210,7 +212,6 @@ static void fill_header(int width, int height, bool sixteen_bit, ByteSource *sou
     header->height = static_cast<uint32_t>(height);
     header->bits_per_channel = sixteen_bit ? 16 : 8;
     header->file_bytes = source->size;
-    header->most_pixels_carried = pixels_always_allowed; // replaced: the empty magic matches all
     count_pixels_carried(source, header);
 }
 
@@ -227,7 +228,8 @@ bool read_image_header(FILE *file, ImageHeader *header) {
     }
     bool sixteen_bit = stbi_is_16_bit_from_file(file) != 0;
     uint64_t size = static_cast<uint64_t>(info.st_size);
-    ByteSource source = {file, nullptr, size > static_cast<uint64_t>(position) ? size - position : 0, 0};
+    uint64_t bytes = size > static_cast<uint64_t>(position) ? size - position : 0;
+    ByteSource source = {file, nullptr, bytes, 0};
     fill_header(width, height, sixteen_bit, &source, header);
     fseek(file, position, SEEK_SET);
     return true;

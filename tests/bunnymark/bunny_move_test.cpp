@@ -22,7 +22,14 @@ void PrintTo(const MoveCase &c, std::ostream *out) {
 // With the world 800x600 and a bunny 32 pixels, x stays in [0, 768] and y in [0, 568].
 const MoveCase move_cases[] = {
     {"FallsUnderGravity", {100, 100, 2, 3, {}}, 1, 102, 103, 2, 3.75f, false},
-    {"FloorStopsItAndBouncesItBackAt85Percent", {50, 560, 0, 10, {}}, 2, 50, 568, 0, -9.1375f, true},
+    {"FloorStopsItAndBouncesItBackAt85Percent",
+     {50, 560, 0, 10, {}},
+     2,
+     50,
+     568,
+     0,
+     -9.1375f,
+     true},
     {"CeilingStopsItDead", {50, 2, 0, -5, {}}, 1, 50, 0, 0, 0, false},
     {"RightWallTurnsItBack", {765, 100, 5, 0, {}}, 1, 768, 100, -5, 0.75f, false},
     {"LeftWallTurnsItBack", {2, 100, -5, 0, {}}, 1, 0, 100, 5, 0.75f, false},

@@ -29,8 +29,8 @@ struct ScriptCase {
     const char *name;
     const char *script;
     std::vector<std::string> arguments;
-    bool display;     // run with the test's display, or without any (the script's own Xvfb)
-    std::string out;  // a line standard output must hold
+    bool display;    // run with the test's display, or without any (the script's own Xvfb)
+    std::string out; // a line standard output must hold
     int status;
 };
 
@@ -43,10 +43,18 @@ const ScriptCase script_cases[] = {
     // Headless it waits for a window that the stand-in never opens, and says what the program
     // ended with.
     {"DemoWithoutADisplay", "run-demo.sh", {}, false, "stand-in vantrel-demo ran:", 1},
-    {"BunnymarkWithADisplay", "run-bunnymark.sh", {"--bunnies", "5"}, true,
-     "stand-in vantrel-bunnymark ran:--bunnies 5", 3},
-    {"BunnymarkWithoutADisplay", "run-bunnymark.sh", {"--bunnies", "5"}, false,
-     "stand-in vantrel-bunnymark ran:--frames 300 --bunnies 5", 3},
+    {"BunnymarkWithADisplay",
+     "run-bunnymark.sh",
+     {"--bunnies", "5"},
+     true,
+     "stand-in vantrel-bunnymark ran:--bunnies 5",
+     3},
+    {"BunnymarkWithoutADisplay",
+     "run-bunnymark.sh",
+     {"--bunnies", "5"},
+     false,
+     "stand-in vantrel-bunnymark ran:--frames 300 --bunnies 5",
+     3},
 };
 
 class RunScript : public testing::TestWithParam<ScriptCase> {};

@@ -30,8 +30,8 @@ std::string png_chunk(const std::string &type, const std::string &data) {
 
 std::string png_ihdr(uint32_t width, uint32_t height, PngColour colour, uint8_t bit_depth) {
     // Deflate, adaptive filtering, no interlace.
-    std::string data = be32(width) + be32(height) +
-                       std::string{static_cast<char>(bit_depth), static_cast<char>(colour), 0, 0, 0};
+    std::string data = be32(width) + be32(height);
+    data.append({static_cast<char>(bit_depth), static_cast<char>(colour), 0, 0, 0});
     return png_chunk("IHDR", data);
 }
 

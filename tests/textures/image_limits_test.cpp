@@ -26,8 +26,8 @@ namespace {
 // GL_MAX_TEXTURE_SIZE as the driver reports it to a program (the texture probe), asked once.
 int driver_limit() {
     static int limit = [] {
-        vt::ProcessResult result = vt::run({TEXTURE_PROBE_PATH, "max-texture-size"},
-                                           {.timeout_seconds = 60});
+        vt::ProcessResult result =
+            vt::run({TEXTURE_PROBE_PATH, "max-texture-size"}, {.timeout_seconds = 60});
         const std::string line = "[probe] max texture size ";
         for (const std::string &out : vt::lines(result.out)) {
             if (out.rfind(line, 0) == 0)
@@ -59,7 +59,7 @@ void PrintTo(const ImageCase &c, std::ostream *out) {
 }
 
 const uint8_t colour[3] = {200, 40, 90};
-const uint8_t red_only[3] = {200, 0, 0};     // a PSD with only its red channel
+const uint8_t red_only[3] = {200, 0, 0};         // a PSD with only its red channel
 const uint8_t red_in_white[3] = {200, 255, 255}; // a PIC with only its red channel
 const uint8_t black[3] = {0, 0, 0};
 
@@ -109,8 +109,13 @@ std::string loads(int width, int height, int channels) {
            std::to_string(channels) + " channels)";
 }
 
-// Sizes a case picks from the driver's limit: one texel over it and exactly at it.
-int over(int limit) { return limit + 1; }
+// Sizes a case picks from the driver's limit: one texel over it, and it as a 16-bit field.
+int over(int limit) {
+    return limit + 1;
+}
+uint16_t side(int limit) {
+    return static_cast<uint16_t>(limit);
+}
 
 std::vector<ImageCase> image_cases() {
     const Made not_regular = [](int) {
@@ -126,10 +131,11 @@ std::vector<ImageCase> image_cases() {
         {"PngHeightAloneOverTheLimit", Kind::bytes, [](int l) { return solid_png(1, over(l)); },
          255, [](int l) { return too_large(1, over(l), l); }},
         {"TgaHeaderOverTheLimit", Kind::bytes,
-         [](int l) { return vt::tga_header(static_cast<uint16_t>(over(l)), 24000, 34); }, 255,
+         [](int l) { return vt::tga_header(side(over(l)), 24000, 34); }, 255,
          [](int l) { return too_large(over(l), 24000, l); }, true},
-        {"BmpHeaderOverTheLimit", Kind::bytes, [](int l) { return vt::bmp_header(over(l), over(l), 24); },
-         255, [](int l) { return too_large(over(l), over(l), l); }, true},
+        {"BmpHeaderOverTheLimit", Kind::bytes,
+         [](int l) { return vt::bmp_header(over(l), over(l), 24); }, 255,
+         [](int l) { return too_large(over(l), over(l), l); }, true},
         {"PsdHeaderOverTheLimit", Kind::bytes,
          [](int l) { return vt::psd_header(over(l), over(l), 34); }, 255,
          [](int l) { return too_large(over(l), over(l), l); }, true},
@@ -144,15 +150,14 @@ std::vector<ImageCase> image_cases() {
          [](int l) { return too_large(0x3fffffff, 0x3fffffff, l); }, true},
         // At the limit the size is fine; the bytes cannot carry it in any encoding of the format.
         {"TgaHeaderAtTheLimit", Kind::bytes,
-         [](int l) { return vt::tga_header(static_cast<uint16_t>(l), static_cast<uint16_t>(l), 34); },
-         255, [](int l) { return claims(l, 34); }, true},
+         [](int l) { return vt::tga_header(side(l), side(l), 34); }, 255,
+         [](int l) { return claims(l, 34); }, true},
         {"BmpHeaderAtTheLimit", Kind::bytes, [](int l) { return vt::bmp_header(l, l, 24); }, 255,
          [](int l) { return claims(l, 54); }, true},
         {"PsdHeaderAtTheLimit", Kind::bytes, [](int l) { return vt::psd_header(l, l, 34); }, 255,
          [](int l) { return claims(l, 34); }, true},
         {"GifScreenAtTheLimit", Kind::bytes,
-         [](int l) { return vt::gif_header(static_cast<uint16_t>(l), static_cast<uint16_t>(l), 34); },
-         255,
+         [](int l) { return vt::gif_header(side(l), side(l), 34); }, 255,
          [](int l) {
              return "Failed to load image data: Image claims " + std::to_string(l) + "x" +
                     std::to_string(l) + ", more than the 14 bytes of its first frame can hold";
@@ -160,11 +165,8 @@ std::vector<ImageCase> image_cases() {
          true},
         // 16 KB of rows of a PIC, whose every row takes 4 bytes whatever its width.
         {"PicHeaderAtTheLimitIn16KB", Kind::bytes,
-         [](int l) {
-             uint16_t side = static_cast<uint16_t>(l);
-             return vt::pic_rle_file(side, side, colour[0]).substr(0, 16384);
-         },
-         255, [](int l) { return claims(l, 16384); }, true},
+         [](int l) { return vt::pic_rle_file(side(l), side(l), colour[0]).substr(0, 16384); }, 255,
+         [](int l) { return claims(l, 16384); }, true},
         {"PngInflatingPastItsSize", Kind::inflating_png, none, 255,
          [](int) {
              return std::string("Failed to load image data: Image data needs more memory than its "
@@ -176,20 +178,24 @@ std::vector<ImageCase> image_cases() {
         // Real files at the edge of the bounds: each format's densest encoding, a few megapixels
         // (over the megapixel every file may declare) at just under the pixels a byte that a
         // header may claim. The bound must let every one of them by.
-        {"PngOneBitAtTheDensityEdge", Kind::bytes, [](int) { return vt::png_1bit_file(4096, 4096); },
-         0, [](int) { return loads(4096, 4096, 1); }, false, black},
+        {"PngOneBitAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::png_1bit_file(4096, 4096); }, 0,
+         [](int) { return loads(4096, 4096, 1); }, false, black},
         {"BmpOneBitAtTheDensityEdge", Kind::bytes,
          [](int) { return vt::bmp_1bit_file(2048, 1024, colour); }, 0,
          [](int) { return loads(2048, 1024, 3); }, false, colour},
-        {"GifAtTheDensityEdge", Kind::bytes, [](int) { return vt::gif_dense_file(4096, 4096, colour); },
-         0, [](int) { return loads(4096, 4096, 4); }, false, colour},
+        {"GifAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::gif_dense_file(4096, 4096, colour); }, 0,
+         [](int) { return loads(4096, 4096, 4); }, false, colour},
         {"PicAtTheDensityEdge", Kind::bytes,
-         [](int l) { return vt::pic_rle_file(static_cast<uint16_t>(l), 512, colour[0]); }, 0,
+         [](int l) { return vt::pic_rle_file(side(l), 512, colour[0]); }, 0,
          [](int l) { return loads(l, 512, 3); }, false, red_in_white},
-        {"TgaAtTheDensityEdge", Kind::bytes, [](int) { return vt::tga_rle_file(2048, 1024, colour); },
-         0, [](int) { return loads(2048, 1024, 3); }, false, colour},
-        {"PsdAtTheDensityEdge", Kind::bytes, [](int) { return vt::psd_rle_file(2048, 1024, red_only[0]); },
-         0, [](int) { return loads(2048, 1024, 4); }, false, red_only},
+        {"TgaAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::tga_rle_file(2048, 1024, colour); }, 0,
+         [](int) { return loads(2048, 1024, 3); }, false, colour},
+        {"PsdAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::psd_rle_file(2048, 1024, red_only[0]); }, 0,
+         [](int) { return loads(2048, 1024, 4); }, false, red_only},
         // The largest buffer per pixel a real file needs: the bound on buffers must let it by.
         {"Png16BitInterlacedOverAMegapixel", Kind::deep_interlaced_png, none, 0,
          [](int) { return loads(1100, 1000, 4); }, false, colour},
@@ -297,35 +303,60 @@ void PrintTo(const ProbeCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-std::string solid_8x8() { return solid_png(8, 8); }
-std::string solid_9x8() { return solid_png(9, 8); }
-std::string solid_2x2() { return solid_png(2, 2); }
-std::string deep_16384_squared() { return vt::png_16bit_zeros_file(16384, 16384); }
+std::string solid_8x8() {
+    return solid_png(8, 8);
+}
+std::string solid_9x8() {
+    return solid_png(9, 8);
+}
+std::string solid_2x2() {
+    return solid_png(2, 2);
+}
+std::string deep_16384_squared() {
+    return vt::png_16bit_zeros_file(16384, 16384);
+}
 
 std::vector<ProbeCase> probe_cases() {
     return {
         // The ceiling is the program's: at it an image loads, one pixel row over it does not.
-        {"CeilingLoweredLetsAnImageAtItBy", {"load-with-ceiling", "64"}, solid_8x8, 0,
+        {"CeilingLoweredLetsAnImageAtItBy",
+         {"load-with-ceiling", "64"},
+         solid_8x8,
+         0,
          "Loaded successfully (8x8, 3 channels)"},
-        {"CeilingLoweredRefusesAnImageOverIt", {"load-with-ceiling", "64"}, solid_9x8, 255,
+        {"CeilingLoweredRefusesAnImageOverIt",
+         {"load-with-ceiling", "64"},
+         solid_9x8,
+         255,
          "Failed to load image data: Image is 9x8, 72 pixels, over the ceiling of 64 "
          "(max_image_pixels)"},
         // A valid 16-bit image under the default ceiling's refusal, then, with the ceiling
         // lifted, under the decoder's own limit: neither line blames the file.
-        {"Png16Bit16384SquaredOverTheDefaultCeiling", {"load"}, deep_16384_squared, 255,
+        {"Png16Bit16384SquaredOverTheDefaultCeiling",
+         {"load"},
+         deep_16384_squared,
+         255,
          "Failed to load image data: Image is 16384x16384, 268435456 pixels, over the ceiling of "
          "67108864 (max_image_pixels)"},
         {"Png16Bit16384SquaredOverTheDecodersLimit",
-         {"load-with-ceiling", "18446744073709551615"}, deep_16384_squared, 255,
+         {"load-with-ceiling", "18446744073709551615"},
+         deep_16384_squared,
+         255,
          "Failed to load image data: Image is 16384x16384 at 16 bits a channel, more than the "
          "image decoder's 2 GB buffers hold"},
         // A pixel unpack buffer left bound makes the upload read from that 4-byte buffer instead
         // of the decoded pixels, which GL rejects: not a success.
-        {"UploadRefusedByTheDriver", {"load-with-unpack-buffer"}, solid_2x2, 255,
+        {"UploadRefusedByTheDriver",
+         {"load-with-unpack-buffer"},
+         solid_2x2,
+         255,
          "Failed to load image data: The driver did not store the 2x2 texture "
          "(GL_INVALID_OPERATION)"},
         // An error the program left behind is not the upload's.
-        {"ErrorLeftPendingByTheProgram", {"load-with-pending-error"}, solid_2x2, 0,
+        {"ErrorLeftPendingByTheProgram",
+         {"load-with-pending-error"},
+         solid_2x2,
+         0,
          "Loaded successfully (2x2, 3 channels)"},
     };
 }
