@@ -88,15 +88,16 @@ bool image_buffer_refused() {
 //   GIF  one LZW code of 12 bits emits at most 4096 pixels; only the bytes up to the end of the
 //        first frame count, since stb decodes that frame alone and fills the rest of the
 //        screen without reading any;
-//   PIC  a mixed run-length packet repeats one value along a scanline for 4 bytes, so every
-//        row takes 4 bytes at least, whatever its width;
+//   PIC  runs end with the scanline: a pure run repeats one value up to 255 times for 2 bytes,
+//        a mixed run with a 16-bit count the whole row for 4, so a row takes 2 bytes at least
+//        when it is at most 255 pixels wide, and 4 at least when it is wider;
 //   PSD  a PackBits run repeats one channel byte up to 128 times for 2 bytes;
 //   TGA  a run-length packet repeats one pixel of at least a byte up to 128 times for 2 bytes;
 //   BMP  stb reads no run-length BMP, so 8 pixels a byte at one bit a pixel.
 // Which of these a file uses (compressed or not, how many bits) is read only as it decodes, so
 // each format is allowed its densest case: no real file is refused, and a lying header costs at
 // most that many pixels for each byte it has.
-enum class Counting { per_byte, per_first_frame_byte, per_row_of_4_bytes };
+enum class Counting { per_byte, per_first_frame_byte, per_row };
 struct FormatDensity {
     const char *magic; // the first bytes; the empty magic, matched last, is TGA's
     size_t magic_bytes;
@@ -108,7 +109,7 @@ constexpr FormatDensity format_densities[] = {
     {"BM", 2, Counting::per_byte, 8},
     {"GIF8", 4, Counting::per_first_frame_byte, 4096 * 8 / 12 + 1},
     {"8BPS", 4, Counting::per_byte, 64},
-    {"\x53\x80\xF6\x34", 4, Counting::per_row_of_4_bytes, 0},
+    {"\x53\x80\xF6\x34", 4, Counting::per_row, 0},
     {"", 0, Counting::per_byte, 64},
 };
 
@@ -190,8 +191,9 @@ static void count_pixels_carried(ByteSource *source, ImageHeader *header) {
             continue;
         }
         uint64_t pixels = UINT64_MAX;
-        if (format.counting == Counting::per_row_of_4_bytes) {
-            pixels = uint64_t{header->width} * (source->size / 4 + 1);
+        if (format.counting == Counting::per_row) {
+            uint64_t row_bytes = header->width <= 255 ? 2 : 4;
+            pixels = uint64_t{header->width} * (source->size / row_bytes + 1);
         } else {
             if (format.counting == Counting::per_first_frame_byte) {
                 header->carrying_bytes = gif_first_frame_bytes(source);

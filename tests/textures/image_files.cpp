@@ -311,17 +311,23 @@ std::string gif_dense_file(uint16_t width, uint16_t height, const uint8_t rgb[3]
 
 std::string pic_rle_file(uint16_t width, uint16_t height, uint8_t red) {
     // The magic, 84 bytes of comment, "PICT"; the size, ratio, fields and padding; one packet
-    // (not chained, 8 bits, mixed run-length, red). Each row: a long run (128), its length and
-    // the one value.
+    // (not chained, 8 bits, red): pure run-length for rows up to 255 wide, each row one run (its
+    // length and the value), mixed otherwise, each row one long run (128, the 16-bit length,
+    // the value).
     std::string out("\x53\x80\xF6\x34", 4);
     out.append(84, '\0').append("PICT");
     out += {static_cast<char>(width >> 8), static_cast<char>(width & 0xff),
             static_cast<char>(height >> 8), static_cast<char>(height & 0xff)};
     out += std::string(8, '\0');
-    out += {0, 8, 2, static_cast<char>(0x80)};
+    const bool pure = width <= 255;
+    out += {0, 8, static_cast<char>(pure ? 1 : 2), static_cast<char>(0x80)};
     for (uint16_t y = 0; y < height; y++) {
-        out += {static_cast<char>(128), static_cast<char>(width >> 8),
-                static_cast<char>(width & 0xff), static_cast<char>(red)};
+        if (pure) {
+            out += {static_cast<char>(width), static_cast<char>(red)};
+        } else {
+            out += {static_cast<char>(128), static_cast<char>(width >> 8),
+                    static_cast<char>(width & 0xff), static_cast<char>(red)};
+        }
     }
     return out;
 }

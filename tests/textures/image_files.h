@@ -40,7 +40,7 @@ std::string tga_rle_file(uint16_t width, uint16_t height, const uint8_t rgb[3]);
 std::string psd_rle_file(uint32_t width, uint32_t height, uint8_t red);          // one channel
 // And of the other formats, each at its own densest encoding: a black 1-bit greyscale PNG
 // (deflate at its best), a 1-bit BMP, a GIF whose LZW codes grow to the longest string and then
-// repeat it, and a PIC of one mixed run a scanline, red channel only.
+// repeat it, and a PIC of one run a scanline (pure up to 255 wide, mixed beyond), red only.
 std::string png_1bit_file(uint32_t width, uint32_t height);
 std::string bmp_1bit_file(int32_t width, int32_t height, const uint8_t rgb[3]);
 std::string gif_dense_file(uint16_t width, uint16_t height, const uint8_t rgb[3]);
