@@ -14,7 +14,6 @@
 
 Batch *texture_quad_batch = nullptr;
 int32_t max_textures = 0;
-uint64_t max_image_pixels = default_max_image_pixels;
 
 // The one failure line of load_texture, for every refusal, stb's and the library's own alike:
 // the reason is formatted like printf, and the process ends as for any environment failure.
@@ -140,6 +139,8 @@ void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 c
 void texture_flush_callback(Batch *batch) {
     *static_cast<float *>(batch->user_data) = 0.0f;
 }
+
+uint64_t max_image_pixels = default_max_image_pixels;
 
 // The checks an image passes before a pixel is decoded (image_refused, src/stb_image.cpp): the
 // declared size against what the driver can store, what the file's bytes can carry, the

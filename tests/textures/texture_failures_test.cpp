@@ -108,7 +108,7 @@ TEST(TextureSetUp, DrawBeforeSetupTexturesAborts) {
     vt::ProcessResult result = run_probe({"draw-before-setup"});
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, SIGABRT) << result.out << result.err;
-    EXPECT_NE(result.err.find("src/textures.cpp:60"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("src/textures.cpp:59"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("draw_texture_trans"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("texture_quad_batch is null, was setup_textures() called?"), std::string::npos)
         << result.err;
