@@ -243,3 +243,28 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
 void sprite_flush_callback(Batch *batch);
+
+// ---------------------------------------------------------------------------------------------
+// Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
+// sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
+
+struct FontFace; // a face at one pixel size and its glyph cache; never freed (named so beside X11's Font)
+struct FontMetrics {
+    float ascender, descender, line_height; // pixels; descender below the baseline is negative
+};
+
+// A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
+// (0, 1024]. One log line; on any failure (missing, not a regular file, empty, not a font,
+// truncated, bitmap-only, a collection, a bad size) one line with the reason and exit status 255.
+FontFace *load_font(const char *path, float pixel_size);
+FontMetrics font_metrics(const FontFace *font); // the font's own metrics at its pixel size
+// The box draw_text fills: width of the widest line, height = lines * line_height, in pixels;
+// {0, 0} for "". Glyphs may overhang it by their own bearings, a pixel or two.
+Vector2 measure_text(FontFace *font, const char *utf8);
+// UTF-8 text with its box's top-left corner at position (window coordinates); the first
+// baseline is at position.y + ascender, each '\n' starts a line line_height lower. Positions are
+// rounded to whole pixels, so text is crisp and moves by whole pixels.
+void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint);
+// The same text through transform, which maps the box's top-left corner (0, 0) and pixels to
+// window coordinates; unrounded, sampled with linear filtering.
+void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
