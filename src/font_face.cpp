@@ -15,6 +15,16 @@ static uint32_t read_u32(const uint8_t *bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
 
+// TrueType (1.0 or 'true') or OpenType with CFF outlines ('OTTO'): what HarfBuzz reads in place.
+static bool has_sfnt_signature(const uint8_t *data, uint64_t size) {
+    if (size < 4) {
+        return false;
+    }
+    uint32_t signature = read_u32(data);
+    return signature == 0x00010000 || signature == read_u32(reinterpret_cast<const uint8_t *>("OTTO")) ||
+           signature == read_u32(reinterpret_cast<const uint8_t *>("true"));
+}
+
 // A TrueType or OpenType file's table directory is checked here because FreeType quietly drops
 // a table that lies past the end of the file and may then open a truncated file that fails
 // glyph by glyph; refusing it at load time gives one clear line instead.
@@ -28,10 +38,7 @@ const char *check_font_bytes(const uint8_t *data, uint64_t size) {
     if (size >= 4 && std::memcmp(data, "ttcf", 4) == 0) {
         return "Font collections are not supported";
     }
-    uint32_t signature = size >= 4 ? read_u32(data) : 0;
-    bool sfnt = signature == 0x00010000 || signature == read_u32(reinterpret_cast<const uint8_t *>("OTTO")) ||
-                signature == read_u32(reinterpret_cast<const uint8_t *>("true"));
-    if (!sfnt) {
+    if (!has_sfnt_signature(data, size)) {
         return nullptr; // FreeType says what it is
     }
     uint64_t tables = size >= 6 ? (uint32_t{data[4]} << 8 | data[5]) : 0;
@@ -102,7 +109,8 @@ const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float p
     if (!FT_IS_SCALABLE(face)) {
         return refuse(core, "Bitmap-only fonts are not supported");
     }
-    if (!FT_IS_SFNT(face)) {
+    // FreeType also reads WOFF, Type 1 and others, which HarfBuzz cannot shape from the bytes.
+    if (!FT_IS_SFNT(face) || !has_sfnt_signature(data, size)) {
         return refuse(core, "Only TrueType and OpenType fonts are supported");
     }
     if (face->num_faces != 1) {
