@@ -33,6 +33,7 @@ struct FontCase {
     std::string size;   // the pixel size argument
     int status;         // 255, or 0 for a font that loads
     std::string reason; // after "Failed to load font: ", or the success line's "(...)"
+    bool oversized_glyphs = false; // loads, and its glyphs are refused one by one
 };
 
 void PrintTo(const FontCase &c, std::ostream *out) {
@@ -82,6 +83,20 @@ const char bdf_font[] = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-7
                         "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\n"
                         "ENDCHAR\nENDFONT\n";
 
+// The face with its em made 16 units: at 200 px every glyph is 128 times its size, tens of
+// thousands of pixels a side, which no atlas page holds and no bitmap should be made for.
+std::string with_tiny_em(std::string face) {
+    uint32_t tables = uint32_t(uint8_t(face[4])) << 8 | uint8_t(face[5]);
+    for (uint32_t i = 0; i < tables; i++) {
+        if (face.compare(12 + 16 * i, 4, "head") == 0) {
+            size_t units_per_em = be32(face, 12 + 16 * i + 8) + 18;
+            face[units_per_em] = 0;
+            face[units_per_em + 1] = 16;
+        }
+    }
+    return face;
+}
+
 std::vector<FontCase> font_cases() {
     const std::string dejavu = vt::read_text(dejavu_path);
     const std::string bad_size = " is not a finite number of pixels in (0, 1024]";
@@ -108,6 +123,8 @@ std::vector<FontCase> font_cases() {
         {"SizeOverTheLimit", Kind::bytes, dejavu, "1025", 255, "Pixel size 1025" + bad_size},
         {"SizeAtTheLimit", Kind::bytes, dejavu, "1024", 0, "(DejaVu Sans, 1024 px)"},
         {"SizeTiny", Kind::bytes, dejavu, "0.5", 0, "(DejaVu Sans, 0.5 px)"},
+        {"GlyphsLargerThanAnAtlasPage", Kind::bytes, with_tiny_em(dejavu), "200", 0,
+         "(DejaVu Sans, 200 px)", true},
     };
 }
 
@@ -150,11 +167,18 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
     EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
 
     std::vector<std::string> font_lines;
+    int refused_glyphs = 0;
+    const std::string head = "[Font 1, " + path + "] ";
     for (const std::string &line : vt::lines(result.out)) {
-        if (line.rfind("[Font 1, " + path + "] ", 0) == 0) {
-            font_lines.push_back(line.substr(("[Font 1, " + path + "] ").size()));
+        if (line.rfind(head + "Glyph ", 0) == 0) {
+            refused_glyphs += line.find("cannot be rasterised into a 4096 px page; drawn as .notdef") !=
+                              std::string::npos;
+        } else if (line.rfind(head, 0) == 0) {
+            font_lines.push_back(line.substr(head.size()));
         }
     }
+    // Each refused glyph is named once, and .notdef, too large as well, once.
+    EXPECT_EQ(refused_glyphs > 0, c.oversized_glyphs) << result.out;
     ASSERT_EQ(font_lines.size(), 1u) << result.out;
     if (c.status == 0) {
         EXPECT_EQ(font_lines[0], "Loaded successfully " + c.reason);

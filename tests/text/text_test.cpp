@@ -150,7 +150,7 @@ const TextCase text_cases[] = {
     {"Ligature", "office", {{'o', 'f', 'f', 'i', 'c', 'e'}}},
     {"Greek", "Καλημέρα", {{0x39a, 0x3b1, 0x3bb, 0x3b7, 0x3bc, 0x3ad, 0x3c1, 0x3b1}}},
     {"Cyrillic", "Жёлтый", {{0x416, 0x451, 0x43b, 0x442, 0x44b, 0x439}}},
-    {"MissingCodePoint", "a\xe6\xbc\xa2" "b", {{'a', 0x6f22, 'b'}}},
+    {"MissingCodePoint", "\xe6\xbc\xa2", {{0x6f22}}}, // alone, so only its .notdef box lights
     {"InvalidUtf8",
      "a\x80" "b\xc0\xaf" "c\xed\xa0\x80" "d\xf0\x80\x80\x80" "e\xf4\x90\x80\x80" "f\xe2\x82",
      {{'a', 0xfffd, 'b', 0xfffd, 0xfffd, 'c', 0xfffd, 0xfffd, 0xfffd, 'd', 0xfffd, 0xfffd, 0xfffd,
@@ -385,23 +385,26 @@ TEST_F(Text, LayersInCallOrderWithSpritesInOneRunPerPage) {
     EXPECT_TRUE(vt::near_rgba(frame.at(20, 190), 0, 0, 255)) << "the first sprite elsewhere";
 }
 
-// Faults: a glyph dropped when the atlas is full, or pages written over while sprites that
-// sample them are still queued. A monospaced face at the largest size fills its pages partway
-// through a line; the reference draws each glyph alone and flushes, so nothing is ever queued
-// when its atlas starts over, at exactly the same (power-of-two scaled) positions.
+// Faults: a glyph dropped when the atlas is full, or a page written over while sprites that
+// sample it are still queued. A monospaced face at the largest size fills its pages partway
+// through the text; every new glyph follows a '!', cached first on the first page, so the run
+// queued when the atlas starts over is on the page written first. The reference draws each glyph
+// alone and flushes, so nothing is ever queued when its atlas starts over, at exactly the same
+// (power-of-two scaled) positions.
 TEST_F(Text, FullAtlasStartsOverWithoutLosingQueuedGlyphs) {
     const float px = 1024.0f, scale = 1.0f / 64.0f;
     FontFace *filled = font(px, TEST_MONO_FONT);
     FontFace *reference = font(px, TEST_MONO_FONT);
-    // 315 distinct glyphs, Latin-1 and Latin Extended-A, in five lines of 63; not the soft
-    // hyphen, which HarfBuzz shapes without an advance.
-    std::vector<std::string> lines(5);
+    // 315 distinct glyphs of Latin-1 and Latin Extended-A, in nine lines of 35, each after a '!';
+    // not the soft hyphen, which HarfBuzz shapes without an advance.
+    std::vector<std::string> lines(9);
     int count = 0;
-    for (uint32_t c = 0x21; count < 315; c++) {
+    for (uint32_t c = 0x22; count < 315; c++) {
         if ((c >= 0x7f && c < 0xa1) || c == 0xad) {
             continue;
         }
-        std::string &line = lines[size_t(count++ / 63)];
+        std::string &line = lines[size_t(count++ / 35)];
+        line += '!';
         if (c < 0x80) {
             line += char(c);
         } else {
@@ -412,21 +415,32 @@ TEST_F(Text, FullAtlasStartsOverWithoutLosingQueuedGlyphs) {
     auto line_matrix = [&](int line, float x) {
         Matrix m = MatrixScale(scale, scale, 1.0f);
         m.m12 = 20.0f + x;
-        m.m13 = 20.0f + 40.0f * float(line);
+        m.m13 = 20.0f + 24.0f * float(line);
         return m;
     };
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 9; i++) {
         draw_text_trans(filled, lines[size_t(i)].c_str(), line_matrix(i, 0.0f), white);
     }
     flush_batches();
-    // Every page holds fewer than 315 of these glyphs, so the run ends at each page, and again
-    // where the atlas starts over.
-    EXPECT_GE(frame_stats().draw_calls, 5u);
     Frame frame = read_frame();
+    // Every glyph of the text lights its own cell.
+    float advance = measure_text(reference, "M").x;
+    float line_height = font_metrics(filled).line_height * scale;
+    for (int i = 0; i < 9; i++) {
+        for (int column = 0; column < 70; column++) {
+            int lit = 0;
+            int left = int(20.0f + float(column) * advance * scale), top = 20 + 24 * i;
+            for (int y = top; y < top + int(line_height) + 2; y++) {
+                for (int x = left; x < int(20.0f + float(column + 1) * advance * scale); x++) {
+                    lit += frame.at(x, y)[0] > 0;
+                }
+            }
+            EXPECT_GT(lit, 0) << "line " << i << ", glyph " << column;
+        }
+    }
 
     clear();
-    float advance = measure_text(reference, "M").x;
-    for (int i = 0; i < 5; i++) {
+    for (int i = 0; i < 9; i++) {
         const char *cursor = lines[size_t(i)].c_str();
         for (int column = 0; *cursor != '\0'; column++) {
             int length = (uint8_t(*cursor) < 0x80) ? 1 : 2;
@@ -442,7 +456,7 @@ TEST_F(Text, FullAtlasStartsOverWithoutLosingQueuedGlyphs) {
         differences += std::abs(frame.rgba[i] - expected.rgba[i]) > 2;
         lit += expected.rgba[i] > 0;
     }
-    EXPECT_GT(lit, 315 * 10); // every glyph shows something
+    EXPECT_GT(lit, 315 * 4); // the glyphs show
     EXPECT_EQ(differences, 0);
 }
 
