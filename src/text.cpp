@@ -4,7 +4,6 @@
 // sprite renderer: runs, draw calls and the set-up assertion. Text adds no batch of its own.
 #include "font_face.h"
 #include "regular_file.h"
-#include "texture_sizes.h"
 
 #include <sys/stat.h>
 
@@ -157,7 +156,6 @@ static void add_page(FontFace *font) {
     glTextureParameteri(page.texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTextureParameteri(page.texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTextureParameteri(page.texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    remember_texture_size(page.texture, side, side);
     grow_list_append(&font->pages, page);
 }
 
