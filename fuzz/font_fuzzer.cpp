@@ -15,10 +15,11 @@ void fail_out_of_memory(const char *, uint64_t) {
 
 // Latin with kerning pairs and ligatures, Greek, Cyrillic, combining marks, Arabic (joined,
 // right to left), a tab, lines, a code point most fonts lack and ill-formed UTF-8.
-static const char sample[] = "AV To Wa office fi\tTab\n"
-                             "\xce\x9a\xce\xb1\xce\xbb\xce\xb7 \xd0\x96\xd1\x91\xd0\xbb\n"
-                             "e\xcc\x81 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 \xe6\xbc\xa2 \xf0\x9f\x98\x80\n"
-                             "\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82";
+static const char sample[] =
+    "AV To Wa office fi\tTab\n"
+    "\xce\x9a\xce\xb1\xce\xbb\xce\xb7 \xd0\x96\xd1\x91\xd0\xbb\n"
+    "e\xcc\x81 \xd8\xb3\xd9\x84\xd8\xa7\xd9\x85 \xe6\xbc\xa2 \xf0\x9f\x98\x80\n"
+    "\x80\xc0\xaf\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82";
 
 static unsigned read_bitmap(const GlyphBitmap &bitmap) {
     unsigned sum = 0;
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     unsigned sum = 0;
     for (uint64_t i = 0; i < layout.glyphs.count; i++) {
         GlyphBitmap bitmap;
-        if (render_glyph(&core, layout.glyphs.items[i].glyph, 1022, &bitmap) == GlyphResult::drawn) {
+        if (render_glyph(&core, layout.glyphs.items[i].glyph, 1022, &bitmap) ==
+            GlyphResult::drawn) {
             sum += read_bitmap(bitmap);
         }
     }

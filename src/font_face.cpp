@@ -21,7 +21,8 @@ static bool has_sfnt_signature(const uint8_t *data, uint64_t size) {
         return false;
     }
     uint32_t signature = read_u32(data);
-    return signature == 0x00010000 || signature == read_u32(reinterpret_cast<const uint8_t *>("OTTO")) ||
+    return signature == 0x00010000 ||
+           signature == read_u32(reinterpret_cast<const uint8_t *>("OTTO")) ||
            signature == read_u32(reinterpret_cast<const uint8_t *>("true"));
 }
 
@@ -55,8 +56,8 @@ const char *check_font_bytes(const uint8_t *data, uint64_t size) {
                 tag[c] = record[c] >= 0x20 && record[c] < 0x7f ? static_cast<char>(record[c]) : '?';
             }
             tag[4] = '\0';
-            snprintf(reason, sizeof reason, "Truncated font: table '%s' ends past the end of the file",
-                     tag);
+            snprintf(reason, sizeof reason,
+                     "Truncated font: table '%s' ends past the end of the file", tag);
             return reason;
         }
     }
@@ -154,8 +155,8 @@ const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float p
         space_advance = hb_font_get_glyph_h_advance(core->hb_font, space);
     }
     // A font without a space (or with a zero-width one) still needs tab stops that move the pen.
-    core->tab_width = space_advance > 0 ? 4.0f * static_cast<float>(space_advance) / 64.0f
-                                        : pixel_size * 2.0f;
+    core->tab_width =
+        space_advance > 0 ? 4.0f * static_cast<float>(space_advance) / 64.0f : pixel_size * 2.0f;
     return nullptr;
 }
 
@@ -231,7 +232,8 @@ static float shape_line(FontCore *core, float baseline, TextLayout *layout) {
             continue;
         }
         grow_list_append(&layout->glyphs,
-                         PlacedGlyph{info[i].codepoint, static_cast<float>(pen + position[i].x_offset) / 64.0f,
+                         PlacedGlyph{info[i].codepoint,
+                                     static_cast<float>(pen + position[i].x_offset) / 64.0f,
                                      baseline - static_cast<float>(position[i].y_offset) / 64.0f});
         pen += position[i].x_advance;
     }
@@ -302,7 +304,7 @@ GlyphResult render_glyph(FontCore *core, uint32_t glyph, uint32_t max_side, Glyp
     if (rendered.width > max_side || rendered.rows > max_side) {
         return GlyphResult::too_large;
     }
-    *bitmap = GlyphBitmap{rendered.buffer, rendered.pitch, rendered.width, rendered.rows,
-                          slot->bitmap_left, slot->bitmap_top};
+    *bitmap = GlyphBitmap{rendered.buffer, rendered.pitch,    rendered.width,
+                          rendered.rows,   slot->bitmap_left, slot->bitmap_top};
     return GlyphResult::drawn;
 }

@@ -30,9 +30,9 @@ struct FontCase {
     const char *name;
     Kind kind;
     std::string bytes;
-    std::string size;   // the pixel size argument
-    int status;         // 255, or 0 for a font that loads
-    std::string reason; // after "Failed to load font: ", or the success line's "(...)"
+    std::string size;              // the pixel size argument
+    int status;                    // 255, or 0 for a font that loads
+    std::string reason;            // after "Failed to load font: ", or the success line's "(...)"
     bool oversized_glyphs = false; // loads, and its glyphs are refused one by one
 };
 
@@ -77,11 +77,12 @@ std::string first_cut_table(const std::string &face, size_t size) {
 }
 
 // A one-glyph BDF font: FreeType reads it, and it has no outlines to scale.
-const char bdf_font[] = "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
-                        "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
-                        "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
-                        "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\n"
-                        "ENDCHAR\nENDFONT\n";
+const char bdf_font[] =
+    "STARTFONT 2.1\nFONT -test-fixed-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+    "SIZE 8 75 75\nFONTBOUNDINGBOX 8 8 0 0\nSTARTPROPERTIES 2\nFONT_ASCENT 8\n"
+    "FONT_DESCENT 0\nENDPROPERTIES\nCHARS 1\nSTARTCHAR A\nENCODING 65\n"
+    "SWIDTH 500 0\nDWIDTH 8 0\nBBX 8 8 0 0\nBITMAP\n18\n24\n42\n42\n7E\n42\n42\n00\n"
+    "ENDCHAR\nENDFONT\n";
 
 // The face with its em made 16 units: at 200 px every glyph is 128 times its size, tens of
 // thousands of pixels a side, which no atlas page holds and no bitmap should be made for.
@@ -110,7 +111,8 @@ std::vector<FontCase> font_cases() {
         {"LargerThanAFontMayBe", Kind::sparse_too_large, "", "16", 255,
          "File is larger than the 64 MB a font may be"},
         {"TruncatedInItsTables", Kind::bytes, dejavu.substr(0, half), "16", 255,
-         "Truncated font: table '" + first_cut_table(dejavu, half) + "' ends past the end of the file"},
+         "Truncated font: table '" + first_cut_table(dejavu, half) +
+             "' ends past the end of the file"},
         {"TruncatedInItsDirectory", Kind::bytes, dejavu.substr(0, 40), "16", 255,
          "Truncated font: its table directory ends past the end of the file"},
         {"BitmapOnly", Kind::bytes, bdf_font, "16", 255, "Bitmap-only fonts are not supported"},
@@ -171,8 +173,9 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
     const std::string head = "[Font 1, " + path + "] ";
     for (const std::string &line : vt::lines(result.out)) {
         if (line.rfind(head + "Glyph ", 0) == 0) {
-            refused_glyphs += line.find("cannot be rasterised into a 4096 px page; drawn as .notdef") !=
-                              std::string::npos;
+            refused_glyphs +=
+                line.find("cannot be rasterised into a 4096 px page; drawn as .notdef") !=
+                std::string::npos;
         } else if (line.rfind(head, 0) == 0) {
             font_lines.push_back(line.substr(head.size()));
         }
@@ -197,10 +200,12 @@ INSTANTIATE_TEST_SUITE_P(Fonts, FontFailure, testing::ValuesIn(font_cases()),
 // Fault: text drawn before set-up dereferencing a null batch instead of the sprite renderer's
 // assertion, which says what to call.
 TEST(TextSetUp, DrawBeforeSetupSpritesAborts) {
-    vt::ProcessResult result = vt::run({probe, "draw-before-setup", dejavu_path}, {.cwd = vt::source_dir(), .timeout_seconds = 60});
+    vt::ProcessResult result = vt::run({probe, "draw-before-setup", dejavu_path},
+                                       {.cwd = vt::source_dir(), .timeout_seconds = 60});
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, SIGABRT) << result.out << result.err;
-    EXPECT_NE(result.err.find("sprite_batch is null, was setup_sprites() called?"), std::string::npos)
+    EXPECT_NE(result.err.find("sprite_batch is null, was setup_sprites() called?"),
+              std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("[probe] drew without set-up"), std::string::npos);
 }

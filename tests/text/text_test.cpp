@@ -152,12 +152,19 @@ const TextCase text_cases[] = {
     {"Cyrillic", "Жёлтый", {{0x416, 0x451, 0x43b, 0x442, 0x44b, 0x439}}},
     {"MissingCodePoint", "\xe6\xbc\xa2", {{0x6f22}}}, // alone, so only its .notdef box lights
     {"InvalidUtf8",
-     "a\x80" "b\xc0\xaf" "c\xed\xa0\x80" "d\xf0\x80\x80\x80" "e\xf4\x90\x80\x80" "f\xe2\x82",
-     {{'a', 0xfffd, 'b', 0xfffd, 0xfffd, 'c', 0xfffd, 0xfffd, 0xfffd, 'd', 0xfffd, 0xfffd, 0xfffd,
-       0xfffd, 'e', 0xfffd, 0xfffd, 0xfffd, 0xfffd, 'f', 0xfffd}}},
+     "a\x80"
+     "b\xc0\xaf"
+     "c\xed\xa0\x80"
+     "d\xf0\x80\x80\x80"
+     "e\xf4\x90\x80\x80"
+     "f\xe2\x82",
+     {{'a',    0xfffd, 'b',    0xfffd, 0xfffd, 'c',    0xfffd, 0xfffd, 0xfffd, 'd',   0xfffd,
+       0xfffd, 0xfffd, 0xfffd, 'e',    0xfffd, 0xfffd, 0xfffd, 0xfffd, 'f',    0xfffd}}},
     {"Empty", "", {}},
     {"TrailingNewline", "abc\n", {{'a', 'b', 'c'}, {}}},
-    {"ThreeLines", "one\ntwo words\nthree", {{'o', 'n', 'e'}, {'t', 'w', 'o', ' ', 'w', 'o', 'r', 'd', 's'}, {'t', 'h', 'r', 'e', 'e'}}},
+    {"ThreeLines",
+     "one\ntwo words\nthree",
+     {{'o', 'n', 'e'}, {'t', 'w', 'o', ' ', 'w', 'o', 'r', 'd', 's'}, {'t', 'h', 'r', 'e', 'e'}}},
     {"CarriageReturnsIgnored", "ab\r\ncd\r", {{'a', 'b'}, {'c', 'd'}}},
 };
 
@@ -216,7 +223,8 @@ TEST_P(TextLayout, MeasuresAsShapedAndDrawsInsideItsBox) {
     // line reaches down to that line's baseline.
     EXPECT_LE(lit.left, at.x + 3);
     EXPECT_GE(lit.right + 1, at.x + size.x - 3);
-    float last_baseline = at.y + float(tables.ascender) * scale + float(last_lit_line) * line_height;
+    float last_baseline =
+        at.y + float(tables.ascender) * scale + float(last_lit_line) * line_height;
     EXPECT_GE(lit.bottom + 1, last_baseline - 1);
     EXPECT_LE(lit.top, at.y + line_height);
 }
@@ -263,8 +271,9 @@ TEST_F(Text, MetricsAreTheFontsOwnAtItsSize) {
     }
 }
 
-// Faults: glyph bitmaps scaled, filtered, offset or flipped on their way through the atlas;
-// the baseline not at the rounded ascender; the bearing ignored.
+// Faults: glyph bitmaps scaled, filtered, offset or flipped on their way through the atlas (the
+// pixels must be exactly FreeType's, texel to pixel); the baseline not at the rounded ascender;
+// the bearing ignored.
 TEST_F(Text, GlyphPixelsAreFreeTypesBitmap) {
     const float px = 24.0f;
     FontFace *face = font(px);
@@ -285,18 +294,21 @@ TEST_F(Text, GlyphPixelsAreFreeTypesBitmap) {
         flush_batches();
         Frame frame = read_frame();
 
-        ASSERT_EQ(FT_Load_Char(reference, glyph.code_point, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP), 0);
+        ASSERT_EQ(
+            FT_Load_Char(reference, glyph.code_point, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP), 0);
         ASSERT_EQ(FT_Render_Glyph(reference->glyph, FT_RENDER_MODE_LIGHT), 0);
         const FT_Bitmap &bitmap = reference->glyph->bitmap;
-        int baseline = y + int(std::lround(float(tables.ascender) * px / float(tables.units_per_em)));
+        int baseline =
+            y + int(std::lround(float(tables.ascender) * px / float(tables.units_per_em)));
         int left = x + reference->glyph->bitmap_left, top = baseline - reference->glyph->bitmap_top;
         int mismatches = 0;
         for (int row = -3; row < int(bitmap.rows) + 3; row++) {
             for (int column = -3; column < int(bitmap.width) + 3; column++) {
-                bool inside = row >= 0 && column >= 0 && row < int(bitmap.rows) && column < int(bitmap.width);
+                bool inside =
+                    row >= 0 && column >= 0 && row < int(bitmap.rows) && column < int(bitmap.width);
                 int expected = inside ? bitmap.buffer[row * bitmap.pitch + column] : 0;
                 int got = frame.at(left + column, top + row)[0];
-                if (std::abs(got - expected) > 1 && mismatches++ < 5) {
+                if (got != expected && mismatches++ < 5) {
                     ADD_FAILURE() << glyph.utf8 << " at (" << column << ", " << row << "): " << got
                                   << ", FreeType " << expected;
                 }
@@ -324,14 +336,15 @@ TEST_F(Text, FractionalPositionsShowTheSamePixelsShiftedByWholePixels) {
     const struct {
         float dx, dy;
         int shift_x, shift_y;
-    } moves[] = {{0.3f, 0.0f, 0, 0}, {0.7f, 0.0f, 1, 0}, {0.0f, 0.4f, 0, 0},
+    } moves[] = {{0.3f, 0.0f, 0, 0}, {0.7f, 0.0f, 1, 0},   {0.0f, 0.4f, 0, 0},
                  {0.0f, 0.6f, 0, 1}, {0.45f, 0.55f, 0, 1}, {-0.7f, -0.2f, -1, 0}};
     for (const auto &move : moves) {
         Frame moved = draw_at(100.0f + move.dx, 100.0f + move.dy);
         int differences = 0;
         for (int y = 60; y < 160; y++) {
             for (int x = 60; x < 400; x++) {
-                differences += memcmp(base.at(x, y), moved.at(x + move.shift_x, y + move.shift_y), 4) != 0;
+                differences +=
+                    memcmp(base.at(x, y), moved.at(x + move.shift_x, y + move.shift_y), 4) != 0;
             }
         }
         EXPECT_EQ(differences, 0) << "moved by " << move.dx << ", " << move.dy;
@@ -378,7 +391,8 @@ TEST_F(Text, LayersInCallOrderWithSpritesInOneRunPerPage) {
     draw_text(face, block, Vector2{80, 80}, white);
     draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{100 + 30, 100}, Vector2{40, 200}, green);
     flush_batches();
-    EXPECT_EQ(frame_stats().draw_calls, empty_frame + 2); // sprite, text, sprite: two runs end early
+    EXPECT_EQ(frame_stats().draw_calls,
+              empty_frame + 2); // sprite, text, sprite: two runs end early
     Frame frame = read_frame();
     EXPECT_TRUE(vt::near_rgba(frame.at(90, 100), 255, 255, 255)) << "text over the first sprite";
     EXPECT_TRUE(vt::near_rgba(frame.at(130, 100), 0, 255, 0)) << "the second sprite over the text";
@@ -446,7 +460,8 @@ TEST_F(Text, FullAtlasStartsOverWithoutLosingQueuedGlyphs) {
             int length = (uint8_t(*cursor) < 0x80) ? 1 : 2;
             std::string glyph(cursor, size_t(length));
             cursor += length;
-            draw_text_trans(reference, glyph.c_str(), line_matrix(i, float(column) * advance * scale), white);
+            draw_text_trans(reference, glyph.c_str(),
+                            line_matrix(i, float(column) * advance * scale), white);
             flush_batches();
         }
     }
