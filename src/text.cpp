@@ -46,8 +46,9 @@ struct FontFace {
     GlyphSlot *glyphs; // one per glyph index of the face
     GrowList<AtlasPage> pages;
     uint32_t page_side, page_limit, current_page;
-    TextLayout layout;           // the last string's, reused
-    GrowList<uint8_t> upload;    // a glyph's padded rows on their way to GL
+    TextLayout layout; // the last string's, reused
+    uint8_t *upload;   // a glyph's padded rows on their way to GL, the largest glyph's size so far
+    uint64_t upload_capacity;
 };
 
 static uint32_t fonts_loaded = 0;
@@ -70,7 +71,9 @@ static uint32_t choose_page_side(const FontCore &core) {
     const FT_BBox &box = core.face->bbox;
     double scale = core.pixel_size / static_cast<double>(core.face->units_per_EM);
     double need = std::max(static_cast<double>(box.xMax) - box.xMin,
-                           static_cast<double>(box.yMax) - box.yMin) * scale + 4.0;
+                           static_cast<double>(box.yMax) - box.yMin) *
+                      scale +
+                  4.0;
     uint32_t limit = std::min(atlas_page_max_side, static_cast<uint32_t>(std::max(max_texture, 1)));
     uint32_t side = std::min(atlas_page_min_side, limit);
     while (side < limit && side < need) {
@@ -97,7 +100,8 @@ FontFace *load_font(const char *path, float pixel_size) {
         fail_font(id, shown, "Unable to open file");
     }
     uint64_t size = static_cast<uint64_t>(status.st_size);
-    const char *reason = size == 0 || size > font_file_limit ? check_font_bytes(nullptr, size) : nullptr;
+    const char *reason =
+        size == 0 || size > font_file_limit ? check_font_bytes(nullptr, size) : nullptr;
     if (reason != nullptr) {
         fail_font(id, shown, "%s", reason);
     }
@@ -126,11 +130,13 @@ FontFace *load_font(const char *path, float pixel_size) {
     }
     font->page_side = choose_page_side(font->core);
     uint64_t page_bytes = uint64_t{font->page_side} * font->page_side;
-    font->page_limit = static_cast<uint32_t>(std::max<uint64_t>(1, atlas_bytes_per_font / page_bytes));
+    font->page_limit =
+        static_cast<uint32_t>(std::max<uint64_t>(1, atlas_bytes_per_font / page_bytes));
 
     const char *family = font->core.face->family_name;
     log_printf("[Font %u, %s] Loaded successfully (%s, %g px)\n", id, shown.text,
-               log_path(family != nullptr ? family : "unnamed").text, static_cast<double>(pixel_size));
+               log_path(family != nullptr ? family : "unnamed").text,
+               static_cast<double>(pixel_size));
     return font;
 }
 
@@ -140,9 +146,11 @@ FontMetrics font_metrics(const FontFace *font) {
 }
 
 Vector2 measure_text(FontFace *font, const char *utf8) {
-    assert(font != NULL && utf8 != NULL && "measure_text() needs a font from load_font() and a string");
+    assert(font != NULL && utf8 != NULL &&
+           "measure_text() needs a font from load_font() and a string");
     layout_text(&font->core, utf8, &font->layout);
-    return Vector2{font->layout.width, static_cast<float>(font->layout.lines) * font->core.line_height};
+    return Vector2{font->layout.width,
+                   static_cast<float>(font->layout.lines) * font->core.line_height};
 }
 
 static void add_page(FontFace *font) {
@@ -211,22 +219,32 @@ static void store_glyph(FontFace *font, GlyphSlot *slot, const GlyphBitmap &bitm
         find_room(font, width, height, &x, &y); // an empty page holds any glyph render_glyph passes
     }
     uint32_t stride = (width + 3) & ~3u;
-    font->upload.count = 0;
-    while (font->upload.count < uint64_t{stride} * height) {
-        grow_list_append(&font->upload, uint8_t{0});
+    uint64_t bytes = uint64_t{stride} * height;
+    if (bytes > font->upload_capacity) {
+        void *grown = realloc(font->upload, bytes);
+        if (grown == nullptr) {
+            fail_out_of_memory("a glyph upload", bytes);
+        }
+        font->upload = static_cast<uint8_t *>(grown);
+        font->upload_capacity = bytes;
     }
-    memset(font->upload.items, 0, font->upload.count);
+    memset(font->upload, 0, bytes);
     for (uint32_t row = 0; row < bitmap.height; row++) {
-        memcpy(font->upload.items + (row + 1) * stride + 1, bitmap.pixels + row * bitmap.pitch,
+        memcpy(font->upload + (row + 1) * stride + 1, bitmap.pixels + row * bitmap.pitch,
                bitmap.width);
     }
     GLuint texture = font->pages.items[font->current_page].texture;
     glTextureSubImage2D(texture, 0, static_cast<GLint>(x), static_cast<GLint>(y),
                         static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED,
-                        GL_UNSIGNED_BYTE, font->upload.items);
-    *slot = GlyphSlot{static_cast<uint16_t>(x + 1), static_cast<uint16_t>(y + 1),
-                      static_cast<uint16_t>(bitmap.width), static_cast<uint16_t>(bitmap.height),
-                      bitmap.left, bitmap.top, font->current_page, GlyphState::cached};
+                        GL_UNSIGNED_BYTE, font->upload);
+    *slot = GlyphSlot{static_cast<uint16_t>(x + 1),
+                      static_cast<uint16_t>(y + 1),
+                      static_cast<uint16_t>(bitmap.width),
+                      static_cast<uint16_t>(bitmap.height),
+                      bitmap.left,
+                      bitmap.top,
+                      font->current_page,
+                      GlyphState::cached};
 }
 
 // The glyph's place in the atlas, rasterised the first time it is asked for; the .notdef glyph's
@@ -243,8 +261,9 @@ static const GlyphSlot *glyph_slot(FontFace *font, uint32_t glyph) {
         case GlyphResult::empty: slot->state = GlyphState::empty; break;
         case GlyphResult::too_large:
         case GlyphResult::failed:
-            log_printf("[Font %u, %s] Glyph %u cannot be rasterised into a %u px page; drawn as .notdef\n",
-                       font->id, font->path.text, glyph, font->page_side);
+            log_printf(
+                "[Font %u, %s] Glyph %u cannot be rasterised into a %u px page; drawn as .notdef\n",
+                font->id, font->path.text, glyph, font->page_side);
             slot->state = GlyphState::missing;
             break;
         }
@@ -256,8 +275,8 @@ static const GlyphSlot *glyph_slot(FontFace *font, uint32_t glyph) {
 }
 
 static inline Rect slot_region(const GlyphSlot &slot) {
-    return Rect{static_cast<float>(slot.x), static_cast<float>(slot.y), static_cast<float>(slot.width),
-                static_cast<float>(slot.height)};
+    return Rect{static_cast<float>(slot.x), static_cast<float>(slot.y),
+                static_cast<float>(slot.width), static_cast<float>(slot.height)};
 }
 
 // Crisp and steady: the origin is rounded once, and each glyph's offset from it is rounded on
@@ -268,7 +287,8 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
         // The sprite renderer owns the set-up assertion and its message.
         draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
     }
-    assert(font != NULL && utf8 != NULL && "draw_text() needs a font from load_font() and a string");
+    assert(font != NULL && utf8 != NULL &&
+           "draw_text() needs a font from load_font() and a string");
     layout_text(&font->core, utf8, &font->layout);
     float origin_x = std::round(position.x), origin_y = std::round(position.y);
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
@@ -292,7 +312,8 @@ void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4
     if (sprite_batch == nullptr) {
         draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
     }
-    assert(font != NULL && utf8 != NULL && "draw_text_trans() needs a font from load_font() and a string");
+    assert(font != NULL && utf8 != NULL &&
+           "draw_text_trans() needs a font from load_font() and a string");
     layout_text(&font->core, utf8, &font->layout);
     const Matrix &m = transform;
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
