@@ -14,13 +14,14 @@
 #include <cstring>
 
 // ON THE ATLAS. A font's glyphs live in square R8 pages (coverage in red, read as white with
-// that alpha through the texture's swizzle), packed in shelves with a one-texel empty border,
-// so linear filtering under a transform never bleeds a neighbour in. A page is 1024 texels a
-// side, or the power of two up to 4096 that holds the font's largest glyph. Pages are added as
-// they fill, up to 64 MB of them a font; when that is reached, the queued sprites are drawn
-// (one flush of sprite_batch) and the atlas starts over, so no glyph is ever dropped: a string
-// with more distinct glyphs than the pages hold costs a flush and re-rasterisation, not holes.
-// A glyph too large for a page, or one FreeType cannot render, draws as the .notdef glyph.
+// that alpha through the texture's swizzle; draw_text samples a nearest-filtered view), packed in
+// shelves with a one-texel empty border, so linear filtering under a transform never bleeds a
+// neighbour in. A page is 1024 texels a side, or the power of two up to 4096 that holds the font's
+// largest glyph. Pages are added as they fill, up to 64 MB of them a font; when that is reached,
+// the queued sprites are drawn (one flush of sprite_batch) and the atlas starts over, so no glyph
+// is ever dropped: a string with more distinct glyphs than the pages hold costs a flush and
+// re-rasterisation, not holes. A glyph too large for a page, or one FreeType cannot render, draws
+// as the .notdef glyph.
 static constexpr uint32_t atlas_page_min_side = 1024;
 static constexpr uint32_t atlas_page_max_side = 4096;
 static constexpr uint64_t atlas_bytes_per_font = uint64_t{64} << 20;
@@ -35,7 +36,8 @@ struct GlyphSlot {
 };
 
 struct AtlasPage {
-    GLuint texture;
+    GLuint texture; // sampled linearly, by draw_text_trans
+    GLuint nearest; // a view of the same texels sampled nearest, by draw_text
     uint32_t shelf_x, shelf_y, shelf_height; // the open shelf, in texels
 };
 
@@ -153,17 +155,28 @@ Vector2 measure_text(FontFace *font, const char *utf8) {
                    static_cast<float>(font->layout.lines) * font->core.line_height};
 }
 
+// One page, twice: the texture, filtered linearly for transformed text, and a view of its texels
+// filtered nearest for draw_text, whose texels land on pixels one to one. Nearest makes that
+// exact whatever the driver's filtering precision, and is the cheaper sample.
+static void set_page_sampling(GLuint texture, GLint filter) {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, filter);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, filter);
+}
+
 static void add_page(FontFace *font) {
     AtlasPage page = {};
     glCreateTextures(GL_TEXTURE_2D, 1, &page.texture);
     GLsizei side = static_cast<GLsizei>(font->page_side);
     glTextureStorage2D(page.texture, 1, GL_R8, side, side);
-    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTextureParameteriv(page.texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    glTextureParameteri(page.texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(page.texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTextureParameteri(page.texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(page.texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    set_page_sampling(page.texture, GL_LINEAR);
+    // A view's name must be new, never bound: glGenTextures, not glCreateTextures.
+    glGenTextures(1, &page.nearest);
+    glTextureView(page.nearest, GL_TEXTURE_2D, page.texture, GL_R8, 0, 1, 0, 1);
+    set_page_sampling(page.nearest, GL_NEAREST);
     grow_list_append(&font->pages, page);
 }
 
@@ -301,7 +314,7 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
         float top = origin_y + std::round(placed.y) - static_cast<float>(slot->top);
         float right = left + slot->width, bottom = top + slot->height;
         const Vector2 corners[4] = {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
-        push_sprite_corners(sprite_batch, font->pages.items[slot->page].texture, slot_region(*slot),
+        push_sprite_corners(sprite_batch, font->pages.items[slot->page].nearest, slot_region(*slot),
                             corners, tint);
     }
 }
