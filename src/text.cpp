@@ -287,64 +287,70 @@ static const GlyphSlot *glyph_slot(FontFace *font, uint32_t glyph) {
     return slot->state == GlyphState::cached ? slot : nullptr;
 }
 
-static inline Rect slot_region(const GlyphSlot &slot) {
-    return Rect{static_cast<float>(slot.x), static_cast<float>(slot.y),
-                static_cast<float>(slot.width), static_cast<float>(slot.height)};
+// What draw_text and draw_text_trans share: the set-up assertion, the one layout, and each
+// glyph with pixels queued as a sprite of its page (the view sampled nearest, or the page itself)
+// over the corners place() makes from the glyph's bitmap box {left, top, right, bottom} relative
+// to the text box's top-left corner, unrounded.
+template <typename Place>
+static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool nearest,
+                       Place &&place) {
+    if (sprite_batch == nullptr) {
+        // The sprite renderer owns the set-up assertion and its message.
+        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
+    }
+    assert(font != NULL && utf8 != NULL && "text needs a font from load_font() and a string");
+    layout_text(&font->core, utf8, &font->layout);
+    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
+        const PlacedGlyph &placed = font->layout.glyphs.items[i];
+        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
+        if (slot == nullptr) {
+            continue;
+        }
+        Vector2 corners[4];
+        place(placed, *slot, corners);
+        const AtlasPage &page = font->pages.items[slot->page];
+        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
+                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
+        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
+                            tint);
+    }
+}
+
+// The four corners of a glyph's box in the unit quad's order: (left, bottom), (left, top),
+// (right, top), (right, bottom), y down.
+static inline void box_corners(float left, float top, const GlyphSlot &slot, Vector2 corners[4]) {
+    float right = left + slot.width, bottom = top + slot.height;
+    corners[0] = Vector2{left, bottom};
+    corners[1] = Vector2{left, top};
+    corners[2] = Vector2{right, top};
+    corners[3] = Vector2{right, bottom};
 }
 
 // Crisp and steady: the origin is rounded once, and each glyph's offset from it is rounded on
 // its own, so the same string at x and at x + 0.3 lights the same pixels or the same shifted by
 // one, and every glyph's texels land on pixels one to one.
 void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint) {
-    if (sprite_batch == nullptr) {
-        // The sprite renderer owns the set-up assertion and its message.
-        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
-    }
-    assert(font != NULL && utf8 != NULL &&
-           "draw_text() needs a font from load_font() and a string");
-    layout_text(&font->core, utf8, &font->layout);
     float origin_x = std::round(position.x), origin_y = std::round(position.y);
-    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
-        const PlacedGlyph &placed = font->layout.glyphs.items[i];
-        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
-        if (slot == nullptr) {
-            continue;
-        }
-        float left = origin_x + std::round(placed.x) + static_cast<float>(slot->left);
-        float top = origin_y + std::round(placed.y) - static_cast<float>(slot->top);
-        float right = left + slot->width, bottom = top + slot->height;
-        const Vector2 corners[4] = {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
-        push_sprite_corners(sprite_batch, font->pages.items[slot->page].nearest, slot_region(*slot),
-                            corners, tint);
-    }
+    queue_text(font, utf8, tint, true,
+               [&](const PlacedGlyph &placed, const GlyphSlot &slot, Vector2 corners[4]) {
+                   box_corners(origin_x + std::round(placed.x) + static_cast<float>(slot.left),
+                               origin_y + std::round(placed.y) - static_cast<float>(slot.top), slot,
+                               corners);
+               });
 }
 
 // The box's top-left corner is the transform's origin; glyphs keep their unrounded positions and
 // the atlas's linear filtering does the rest.
 void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint) {
-    if (sprite_batch == nullptr) {
-        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
-    }
-    assert(font != NULL && utf8 != NULL &&
-           "draw_text_trans() needs a font from load_font() and a string");
-    layout_text(&font->core, utf8, &font->layout);
     const Matrix &m = transform;
-    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
-        const PlacedGlyph &placed = font->layout.glyphs.items[i];
-        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
-        if (slot == nullptr) {
-            continue;
-        }
-        float left = placed.x + static_cast<float>(slot->left);
-        float top = placed.y - static_cast<float>(slot->top);
-        float right = left + slot->width, bottom = top + slot->height;
-        const Vector2 local[4] = {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
-        Vector2 corners[4];
-        for (int c = 0; c < 4; c++) {
-            corners[c] = Vector2{m.m0 * local[c].x + m.m4 * local[c].y + m.m12,
-                                 m.m1 * local[c].x + m.m5 * local[c].y + m.m13};
-        }
-        push_sprite_corners(sprite_batch, font->pages.items[slot->page].texture, slot_region(*slot),
-                            corners, tint);
-    }
+    queue_text(font, utf8, tint, false,
+               [&](const PlacedGlyph &placed, const GlyphSlot &slot, Vector2 corners[4]) {
+                   box_corners(placed.x + static_cast<float>(slot.left),
+                               placed.y - static_cast<float>(slot.top), slot, corners);
+                   for (int c = 0; c < 4; c++) {
+                       Vector2 local = corners[c];
+                       corners[c] = Vector2{m.m0 * local.x + m.m4 * local.y + m.m12,
+                                            m.m1 * local.x + m.m5 * local.y + m.m13};
+                   }
+               });
 }
