@@ -30,8 +30,7 @@ std::string frame_30(const std::vector<std::string> &arguments) {
     return vt::read_text(path);
 }
 
-// Faults: the figures not drawn, drawn somewhere other than the corner, or the text changing
-// the bunnies' frame (another batch, another order).
+// Faults: the figures not drawn, or drawn anywhere but the corner.
 TEST(BunnymarkFigures, TheWindowShowsTheTitleInItsTopLeftCornerAndNothingElseChanges) {
     std::string windowed = frame_30({"--seed", "5"});
     std::string timed = frame_30({"--seed", "5", "--frames", "30"});
