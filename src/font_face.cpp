@@ -222,7 +222,8 @@ static float shape_line(FontCore *core, float baseline, TextLayout *layout) {
     unsigned glyphs = 0;
     const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buffer, &glyphs);
     const hb_glyph_position_t *position = hb_buffer_get_glyph_positions(buffer, &glyphs);
-    const int64_t tab = static_cast<int64_t>(core->tab_width * 64.0f);
+    // At least 1/64 pixel: at the tiniest sizes the advance rounds to nothing.
+    const int64_t tab = std::max<int64_t>(1, static_cast<int64_t>(core->tab_width * 64.0f));
     int64_t pen = 0;
     for (unsigned i = 0; i < glyphs; i++) {
         // A tab was shaped as a space, so the glyphs around it shape as around a space; its

@@ -125,6 +125,8 @@ std::vector<FontCase> font_cases() {
         {"SizeOverTheLimit", Kind::bytes, dejavu, "1025", 255, "Pixel size 1025" + bad_size},
         {"SizeAtTheLimit", Kind::bytes, dejavu, "1024", 0, "(DejaVu Sans, 1024 px)"},
         {"SizeTiny", Kind::bytes, dejavu, "0.5", 0, "(DejaVu Sans, 0.5 px)"},
+        // Every advance rounds to nothing: tab stops must still move the pen.
+        {"SizeSmallestPositive", Kind::bytes, dejavu, "1e-30", 0, "(DejaVu Sans, 1e-30 px)"},
         {"GlyphsLargerThanAnAtlasPage", Kind::bytes, with_tiny_em(dejavu), "200", 0,
          "(DejaVu Sans, 200 px)", true},
     };

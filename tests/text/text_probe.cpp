@@ -1,7 +1,8 @@
 // A small program the font process tests run: it opens a window and loads one font, so a failing
 // load can end the process the way it would end an application.
 //   text_probe load PATH SIZE            load_font(PATH, SIZE), then draw every printable Latin-1
-//                                        character with it (rasterising them) and print a line
+//                                        character, tabs and line breaks with it (rasterising
+//                                        them) and print a line
 //   text_probe draw-before-setup PATH    draw_text without setup_sprites
 #include "vantrel.h"
 
@@ -44,6 +45,10 @@ int main(int argc, char **argv) {
             text[length++] = static_cast<char>(0xc0 | c >> 6);
             text[length++] = static_cast<char>(0x80 | (c & 0x3f));
         }
+    }
+    // And the characters that steer the layout.
+    for (const char *c = "\t\n\r\t"; *c != '\0'; c++) {
+        text[length++] = *c;
     }
     text[length] = '\0';
     draw_text(font, text, Vector2{0, 0}, white);
