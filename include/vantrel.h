@@ -309,7 +309,8 @@ void sprite_flush_callback(Batch *batch);
 // Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
 // sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
 
-struct FontFace; // a face at one pixel size and its glyph cache; never freed (named so beside X11's Font)
+// A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
+struct FontFace;
 struct FontMetrics {
     float ascender, descender, line_height; // pixels; descender below the baseline is negative
 };
