@@ -26,9 +26,10 @@ static bool has_sfnt_signature(const uint8_t *data, uint64_t size) {
            signature == read_u32(reinterpret_cast<const uint8_t *>("true"));
 }
 
-// A TrueType or OpenType file's table directory is checked here because FreeType quietly drops
-// a table that lies past the end of the file and may then open a truncated file that fails
-// glyph by glyph; refusing it at load time gives one clear line instead.
+// A TrueType or OpenType file's table directory is checked here because FreeType opens a file
+// cut short as long as the tables it needs at once are whole, and quietly does without the rest
+// (DejaVu Sans cut 2000 bytes short opens, its hinting program gone); refusing such a file at
+// load time gives one clear line instead of a font that is not what it claims.
 const char *check_font_bytes(const uint8_t *data, uint64_t size) {
     if (size == 0) {
         return "Empty file";

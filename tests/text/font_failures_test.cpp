@@ -113,6 +113,10 @@ std::vector<FontCase> font_cases() {
         {"TruncatedInItsTables", Kind::bytes, dejavu.substr(0, half), "16", 255,
          "Truncated font: table '" + first_cut_table(dejavu, half) +
              "' ends past the end of the file"},
+        // FreeType itself opens this one, without the tables it cut.
+        {"TruncatedNearItsEnd", Kind::bytes, dejavu.substr(0, dejavu.size() - 2000), "16", 255,
+         "Truncated font: table '" + first_cut_table(dejavu, dejavu.size() - 2000) +
+             "' ends past the end of the file"},
         {"TruncatedInItsDirectory", Kind::bytes, dejavu.substr(0, 40), "16", 255,
          "Truncated font: its table directory ends past the end of the file"},
         {"BitmapOnly", Kind::bytes, bdf_font, "16", 255, "Bitmap-only fonts are not supported"},
