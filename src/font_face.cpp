@@ -11,6 +11,22 @@
 
 static FT_Library library = nullptr;
 
+// ON THE LINE CACHE. Text drawn every frame is mostly the same lines (labels, a HUD), and shaping
+// is nine tenths of text's CPU cost, so each font keeps the shaping of the last line that hashed
+// to each of its line_cache_slots: the line's bytes, compared in full before use, its advance and
+// its glyphs, x from the line's start and y from its baseline. A hit appends those glyphs at the
+// new baseline by the same arithmetic a shaped line uses, so a cached line lays out bit for bit
+// as it was shaped. Lines longer than line_cache_bytes, or shaped into more than
+// line_cache_glyphs glyphs, are shaped every time; at most about 3 MB a font.
+struct ShapedLine {
+    uint64_t hash;
+    uint32_t bytes; // 0: the slot holds nothing
+    uint32_t glyph_count;
+    float advance;
+    char text[line_cache_bytes];
+    PlacedGlyph *glyphs; // line_cache_glyphs of them, made with the slot's first line
+};
+
 static uint32_t read_u32(const uint8_t *bytes) {
     return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
 }
@@ -76,6 +92,10 @@ void close_font_core(FontCore *core) {
     free(core->data);
     free(core->codepoints.items);
     free(core->tabs.items);
+    for (uint32_t i = 0; core->line_cache != nullptr && i < line_cache_slots; i++) {
+        free(core->line_cache[i].glyphs);
+    }
+    free(core->line_cache);
     *core = FontCore{};
 }
 
@@ -207,9 +227,10 @@ uint32_t next_code_point(const char **text) {
     return code_point;
 }
 
-// Shapes core->codepoints as one line whose baseline is at `baseline` and appends its glyphs;
-// returns the line's advance. Pens add HarfBuzz's 26.6 integers, so a line's width is exact.
-static float shape_line(FontCore *core, float baseline, TextLayout *layout) {
+// Shapes core->codepoints as one line and appends its glyphs, y from the baseline (layout_text
+// adds the baseline); returns the line's advance. Pens add HarfBuzz's 26.6 integers, so a line's
+// width is exact.
+static float shape_line(FontCore *core, TextLayout *layout) {
     uint32_t count = static_cast<uint32_t>(core->codepoints.count);
     if (count == 0) {
         return 0.0f;
@@ -236,10 +257,48 @@ static float shape_line(FontCore *core, float baseline, TextLayout *layout) {
         grow_list_append(&layout->glyphs,
                          PlacedGlyph{info[i].codepoint,
                                      static_cast<float>(pen + position[i].x_offset) / 64.0f,
-                                     baseline - static_cast<float>(position[i].y_offset) / 64.0f});
+                                     -(static_cast<float>(position[i].y_offset) / 64.0f)});
         pen += position[i].x_advance;
     }
     return static_cast<float>(pen) / 64.0f;
+}
+
+static uint64_t hash_bytes(const char *bytes, uint64_t count) {
+    uint64_t hash = 0xcbf29ce484222325u; // FNV-1a
+    for (uint64_t i = 0; i < count; i++) {
+        hash = (hash ^ static_cast<uint8_t>(bytes[i])) * 0x100000001b3u;
+    }
+    return hash;
+}
+
+// The cache slot holding exactly these bytes, or null.
+static const ShapedLine *cached_line(const FontCore *core, const char *line, uint32_t bytes,
+                                     uint64_t hash) {
+    const ShapedLine &slot = core->line_cache[hash % line_cache_slots];
+    bool same = slot.bytes == bytes && slot.hash == hash && memcmp(slot.text, line, bytes) == 0;
+    return same ? &slot : nullptr;
+}
+
+// Keeps the glyphs layout_text just appended from `first` on, y still from the baseline.
+static void cache_line(FontCore *core, const char *line, uint32_t bytes, uint64_t hash,
+                       const TextLayout &layout, uint64_t first, float advance) {
+    uint64_t count = layout.glyphs.count - first;
+    if (count > line_cache_glyphs) {
+        return;
+    }
+    ShapedLine &slot = core->line_cache[hash % line_cache_slots];
+    if (slot.glyphs == nullptr) {
+        slot.glyphs = static_cast<PlacedGlyph *>(malloc(line_cache_glyphs * sizeof(PlacedGlyph)));
+        if (slot.glyphs == nullptr) {
+            fail_out_of_memory("a shaped line", line_cache_glyphs * sizeof(PlacedGlyph));
+        }
+    }
+    slot.hash = hash;
+    slot.bytes = bytes;
+    slot.glyph_count = static_cast<uint32_t>(count);
+    slot.advance = advance;
+    memcpy(slot.text, line, bytes);
+    memcpy(slot.glyphs, layout.glyphs.items + first, count * sizeof(PlacedGlyph));
 }
 
 void layout_text(FontCore *core, const char *utf8, TextLayout *layout) {
@@ -249,22 +308,52 @@ void layout_text(FontCore *core, const char *utf8, TextLayout *layout) {
     if (*utf8 == '\0') {
         return;
     }
+    if (core->line_cache == nullptr) {
+        core->line_cache = static_cast<ShapedLine *>(calloc(line_cache_slots, sizeof(ShapedLine)));
+        if (core->line_cache == nullptr) {
+            fail_out_of_memory("a line cache", line_cache_slots * sizeof(ShapedLine));
+        }
+    }
     const char *cursor = utf8;
     for (;;) {
-        core->codepoints.count = 0;
-        core->tabs.count = 0;
-        while (*cursor != '\0' && *cursor != '\n') {
-            uint32_t code_point = next_code_point(&cursor);
-            if (code_point == '\r') {
-                continue;
+        const char *line = cursor;
+        uint64_t bytes = strcspn(line, "\n");
+        uint64_t hash = hash_bytes(line, bytes);
+        bool cacheable = bytes != 0 && bytes <= line_cache_bytes;
+        const ShapedLine *cached =
+            cacheable ? cached_line(core, line, static_cast<uint32_t>(bytes), hash) : nullptr;
+        uint64_t first = layout->glyphs.count;
+        float width = 0.0f;
+        if (cached != nullptr) {
+            for (uint32_t i = 0; i < cached->glyph_count; i++) {
+                grow_list_append(&layout->glyphs, cached->glyphs[i]);
             }
-            grow_list_append(&core->codepoints, code_point == '\t' ? uint32_t{' '} : code_point);
-            grow_list_append(&core->tabs, static_cast<uint8_t>(code_point == '\t'));
+            width = cached->advance;
+        } else {
+            core->codepoints.count = 0;
+            core->tabs.count = 0;
+            while (cursor < line + bytes) {
+                uint32_t code_point = next_code_point(&cursor);
+                if (code_point == '\r') {
+                    continue;
+                }
+                grow_list_append(&core->codepoints,
+                                 code_point == '\t' ? uint32_t{' '} : code_point);
+                grow_list_append(&core->tabs, static_cast<uint8_t>(code_point == '\t'));
+            }
+            width = shape_line(core, layout);
+            if (cacheable) {
+                cache_line(core, line, static_cast<uint32_t>(bytes), hash, *layout, first, width);
+            }
         }
-        float top = static_cast<float>(layout->lines) * core->line_height;
-        float width = shape_line(core, top + core->ascender, layout);
+        // Both ways, the same sum puts the line's glyphs on its baseline.
+        float baseline = static_cast<float>(layout->lines) * core->line_height + core->ascender;
+        for (uint64_t i = first; i < layout->glyphs.count; i++) {
+            layout->glyphs.items[i].y = baseline + layout->glyphs.items[i].y;
+        }
         layout->width = std::max(layout->width, width);
         layout->lines += 1;
+        cursor = line + bytes;
         if (*cursor == '\0') {
             return;
         }

@@ -22,6 +22,12 @@ inline bool font_pixel_size_ok(float pixel_size) {
     return pixel_size > 0.0f && pixel_size <= font_pixel_size_limit; // false for NaN
 }
 
+// One line's shaping kept for the next time the same bytes are laid out (see layout_text).
+struct ShapedLine;
+inline constexpr uint32_t line_cache_slots = 256;   // direct-mapped by the line's hash
+inline constexpr uint32_t line_cache_bytes = 256;   // longer lines are shaped every time
+inline constexpr uint32_t line_cache_glyphs = 1024; // and so are lines shaped into more glyphs
+
 // A face at one pixel size. `data` is the file's bytes, which FreeType and HarfBuzz read in place
 // for the life of the face.
 struct FontCore {
@@ -38,6 +44,7 @@ struct FontCore {
     uint32_t glyph_count;
     GrowList<uint32_t> codepoints; // one line's code points, reused
     GrowList<uint8_t> tabs;        // 1 where that code point was a tab
+    ShapedLine *line_cache;        // line_cache_slots of them, made at the first layout
 };
 
 // Why the bytes cannot be a font vantrel reads, before FreeType sees them, or null: empty, too
@@ -65,7 +72,8 @@ struct TextLayout {
 
 // The one layout measure_text and draw_text share. Invalid UTF-8 becomes U+FFFD, '\r' is skipped,
 // a tab moves the pen to the next multiple of tab_width, '\n' starts a line line_height lower;
-// each line is shaped on its own, with the direction and script HarfBuzz guesses for it.
+// each line is shaped on its own, with the direction and script HarfBuzz guesses for it. A line
+// whose bytes were laid out before reuses that shaping when its cache slot still holds it.
 void layout_text(FontCore *core, const char *utf8, TextLayout *layout);
 
 // Decodes the code point at *text (never past its terminating NUL) and advances *text past the

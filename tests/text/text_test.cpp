@@ -166,6 +166,10 @@ const TextCase text_cases[] = {
      "one\ntwo words\nthree",
      {{'o', 'n', 'e'}, {'t', 'w', 'o', ' ', 'w', 'o', 'r', 'd', 's'}, {'t', 'h', 'r', 'e', 'e'}}},
     {"CarriageReturnsIgnored", "ab\r\ncd\r", {{'a', 'b'}, {'c', 'd'}}},
+    // The same bytes on three lines: laid out once, then from the line cache on later baselines.
+    {"RepeatedLine",
+     "Wave\nWave\nWave",
+     {{'W', 'a', 'v', 'e'}, {'W', 'a', 'v', 'e'}, {'W', 'a', 'v', 'e'}}},
 };
 
 class TextLayout : public Text, public testing::WithParamInterface<TextCase> {};
@@ -233,6 +237,30 @@ INSTANTIATE_TEST_SUITE_P(Strings, TextLayout, testing::ValuesIn(text_cases),
                          [](const testing::TestParamInfo<TextCase> &param) {
                              return param.param.name;
                          });
+
+// Faults: the line cache serving another line's shaping (slots matched by length, or by hash
+// alone), or a stale advance. 600 three-letter words of varied widths share 256 slots; each is
+// measured against the same word padded with 300 ignored '\r', longer than any cached line, so
+// shaped afresh every time.
+TEST_F(Text, CachedLinesMeasureAsShapedAfresh) {
+    FontFace *face = font(32.0f);
+    auto word = [](int i) {
+        const char letters[] = "iWmlAVjwTfoMrs";
+        return std::string{letters[i % 14], letters[(i / 14) % 14], letters[(i / 196) % 14]};
+    };
+    std::vector<float> fresh(600);
+    for (int i = 0; i < 600; i++) {
+        fresh[size_t(i)] = measure_text(face, (word(i) + std::string(300, '\r')).c_str()).x;
+    }
+    int wrong = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        for (int k = 0; k < 600; k++) {
+            int i = pass == 0 ? k : 599 - k; // the second pass meets the slots in the other order
+            wrong += measure_text(face, word(i).c_str()).x != fresh[size_t(i)];
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
 
 // Fault: tab stops counted from the wrong place, or a tab shaped as an ordinary space.
 TEST_F(Text, TabsAdvanceToTheNextMultipleOfFourSpaces) {
