@@ -1,21 +1,24 @@
 // CPU cost of text beside draw_sprite's, on a live context with the GL entry points a flush makes
-// swapped for empty functions (the library's own share, as queue_bench measures quads): a
-// 100-character line through draw_text (per glyph: the time over 100, shaping included), the same
-// through measure_text (the shaping alone) and draw_text_trans, a 10-character string (per
-// string), and one draw_sprite. Glyphs are in the atlas before timing starts.
+// swapped for empty functions (the library's own share, as queue_bench measures quads). Per
+// glyph, the time of a 100-character line over 100: through draw_text as a new line every call
+// (shaped, 4096 lines in turn, more than the line cache holds) and as the same line again (from
+// the line cache), through measure_text as a new line (the shaping alone) and draw_text_trans;
+// per string, a 10-character string, new every call and the same; and one draw_sprite. Glyphs
+// are in the atlas before timing starts.
 #include "bench_support.h"
 #include "text_scene.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
+constexpr int line_count = 4096;
 FontFace *font = nullptr;
-GLuint sheet = 0;
-char line[128];
-const char word[] = "Score 1200";
+std::vector<std::string> lines, words; // lines of 100 characters, strings of 10
 const Vector4 white = {1.0f, 1.0f, 1.0f, 1.0f};
 
 void set_up() {
@@ -30,59 +33,80 @@ void set_up() {
     setup_sprites();
     font = load_font(text_scene::font_path, float(text_scene::pixel_size));
     text_scene::Options screen;
-    text_scene::make_line(screen, 3, 12345, line);
-    draw_text(font, line, Vector2{0, 0}, white);
-    draw_text(font, word, Vector2{0, 0}, white);
+    char line[128];
+    for (int i = 0; i < line_count; i++) {
+        text_scene::make_line(screen, i % 60, i, line);
+        lines.push_back(line);
+        char word[16];
+        snprintf(word, sizeof word, "Score %04d", i);
+        words.push_back(word);
+    }
+    for (int i = 0; i < line_count; i++) {
+        draw_text(font, lines[size_t(i)].c_str(), Vector2{0, 0}, white);
+        draw_text(font, words[size_t(i)].c_str(), Vector2{0, 0}, white);
+    }
     flush_batches();
-    // A 1x1 white texture stands for any sprite's: draw_sprite's cost does not depend on it.
-    sheet = 0;
 }
 
-void draw_text_line(benchmark::State &state) {
+template <typename Draw>
+void per_glyph(benchmark::State &state, bool stub, bool changing, bool short_strings, Draw &&draw) {
     set_up();
-    bench::GlStubs stubs(true);
+    bench::GlStubs stubs(stub);
+    const std::vector<std::string> &texts = short_strings ? words : lines;
+    size_t i = 0;
     for (auto _ : state) {
-        draw_text(font, line, Vector2{8.0f, 300.0f}, white);
+        draw(texts[i].c_str());
+        i = changing ? (i + 1) % line_count : 0;
     }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(strlen(line)));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(texts[0].size()));
 }
-BENCHMARK(draw_text_line)->Name("text/draw_text 100 glyphs");
 
-void draw_text_trans_line(benchmark::State &state) {
-    set_up();
-    bench::GlStubs stubs(true);
+void draw_text_new_line(benchmark::State &state) {
+    per_glyph(state, true, true, false, [](const char *text) {
+        draw_text(font, text, Vector2{8.0f, 300.0f}, white);
+    });
+}
+BENCHMARK(draw_text_new_line)->Name("text/draw_text 100 glyphs, a new line every call");
+
+void draw_text_same_line(benchmark::State &state) {
+    per_glyph(state, true, false, false, [](const char *text) {
+        draw_text(font, text, Vector2{8.0f, 300.0f}, white);
+    });
+}
+BENCHMARK(draw_text_same_line)->Name("text/draw_text 100 glyphs, the same line (line cache)");
+
+void draw_text_trans_same_line(benchmark::State &state) {
     Matrix transform = MatrixTranslate(8.3f, 300.7f, 0.0f);
-    for (auto _ : state) {
-        draw_text_trans(font, line, transform, white);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(strlen(line)));
+    per_glyph(state, true, false, false,
+              [&](const char *text) { draw_text_trans(font, text, transform, white); });
 }
-BENCHMARK(draw_text_trans_line)->Name("text/draw_text_trans 100 glyphs");
+BENCHMARK(draw_text_trans_same_line)->Name("text/draw_text_trans 100 glyphs, the same line");
 
-void measure_text_line(benchmark::State &state) {
-    set_up();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(measure_text(font, line));
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(strlen(line)));
+void measure_text_new_line(benchmark::State &state) {
+    per_glyph(state, false, true, false,
+              [](const char *text) { benchmark::DoNotOptimize(measure_text(font, text)); });
 }
-BENCHMARK(measure_text_line)->Name("text/measure_text 100 glyphs");
+BENCHMARK(measure_text_new_line)->Name("text/measure_text 100 glyphs, a new line (shaping)");
 
-void draw_text_word(benchmark::State &state) {
-    set_up();
-    bench::GlStubs stubs(true);
-    for (auto _ : state) {
-        draw_text(font, word, Vector2{8.0f, 300.0f}, white);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(strlen(word)));
+void draw_text_new_string(benchmark::State &state) {
+    per_glyph(state, true, true, true, [](const char *text) {
+        draw_text(font, text, Vector2{8.0f, 300.0f}, white);
+    });
 }
-BENCHMARK(draw_text_word)->Name("text/draw_text 10-character string");
+BENCHMARK(draw_text_new_string)->Name("text/draw_text a 10-character string, new every call");
+
+void draw_text_same_string(benchmark::State &state) {
+    per_glyph(state, true, false, true, [](const char *text) {
+        draw_text(font, text, Vector2{8.0f, 300.0f}, white);
+    });
+}
+BENCHMARK(draw_text_same_string)->Name("text/draw_text a 10-character string, the same");
 
 void draw_one_sprite(benchmark::State &state) {
     set_up();
     bench::GlStubs stubs(true);
     for (auto _ : state) {
-        draw_sprite(sheet, Rect{0, 0, 1, 1}, Vector2{100.0f, 100.0f}, Vector2{6.0f, 11.0f}, white);
+        draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{100.0f, 100.0f}, Vector2{6.0f, 11.0f}, white);
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
