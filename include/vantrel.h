@@ -341,3 +341,29 @@ void draw_circle(Vector2 centre, float radius, Vector4 colour); // filled, radiu
 // A ring from radius - thickness / 2 to radius + thickness / 2; filled if that reaches the centre.
 void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 colour);
 void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axis-aligned radii
+
+// ---------------------------------------------------------------------------------------------
+// Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
+// sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
+
+// A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
+struct FontFace;
+struct FontMetrics {
+    float ascender, descender, line_height; // pixels; descender below the baseline is negative
+};
+
+// A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
+// (0, 1024]. One log line; on any failure (missing, not a regular file, empty, not a font,
+// truncated, bitmap-only, a collection, a bad size) one line with the reason and exit status 255.
+FontFace *load_font(const char *path, float pixel_size);
+FontMetrics font_metrics(const FontFace *font); // the font's own metrics at its pixel size
+// The box draw_text fills: width of the widest line, height = lines * line_height, in pixels;
+// {0, 0} for "". Glyphs may overhang it by their own bearings, a pixel or two.
+Vector2 measure_text(FontFace *font, const char *utf8);
+// UTF-8 text with its box's top-left corner at position (window coordinates); the first
+// baseline is at position.y + ascender, each '\n' starts a line line_height lower. Positions are
+// rounded to whole pixels, so text is crisp and moves by whole pixels.
+void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint);
+// The same text through transform, which maps the box's top-left corner (0, 0) and pixels to
+// window coordinates; unrounded, sampled with linear filtering.
+void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
