@@ -1,7 +1,8 @@
-// Sprites: regions of one texture at a time, tinted, one instance a sprite through the batch
-// core's instanced draw. A run of sprites sharing a texture is one draw call; its texture is bound
-// at the flush to sprite_texture_unit, so units 0 to 31 stay as queued.
-// Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler state.
+// Sprites: regions of one texture at a time, tinted, one 52-byte record a sprite that the vertex
+// shader reads itself (the batch core's pulled draw). A run of sprites sharing a texture is one
+// draw call; its texture is bound at the flush to sprite_texture_unit, so units 0 to 31 stay as
+// queued. Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler
+// state.
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
 
@@ -33,9 +34,42 @@ static GLuint white_texture = 0;
 // whole scene. Handing the driver every sprites_per_pipeline_flush sprites as they are drawn lets
 // the raster threads fill while the next runs are set up, and keeps each scene small enough that
 // the heap reuses its memory instead of faulting fresh pages in (10k one-pixel sprites: 8.9 to
-// 5.6 ms a frame, page faults a frame from about 1150 to 350).
+// 5.6 ms a frame, page faults a frame from about 1150 to 350). On a GPU each glFlush is a kernel
+// submission that buys nothing, so only software rasterisers get them (pipeline_flushes).
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
+static bool pipeline_flushes = false;
+
+// GLX_MESA_query_renderer's answer where the context has it; else the renderer's name, which is
+// how Mesa's software rasterisers present themselves under EGL too.
+static bool software_rasteriser() {
+    constexpr int renderer_accelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
+    using QueryRendererInteger = int (*)(int attribute, unsigned int *value);
+    if (glfwExtensionSupported("GLX_MESA_query_renderer")) {
+        auto query = reinterpret_cast<QueryRendererInteger>(
+            glfwGetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+        unsigned int accelerated = 1;
+        if (query != nullptr && query(renderer_accelerated, &accelerated)) {
+            return accelerated == 0;
+        }
+    }
+    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    return renderer != nullptr &&
+           (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+}
+
+// VANTREL_SPRITE_FLUSH=1 or 0 forces the pipeline flushes on or off; unset (or anything else),
+// the driver decides.
+static bool want_pipeline_flushes() {
+    const char *forced = std::getenv("VANTREL_SPRITE_FLUSH");
+    if (forced != nullptr && std::strcmp(forced, "1") == 0) {
+        return true;
+    }
+    if (forced != nullptr && std::strcmp(forced, "0") == 0) {
+        return false;
+    }
+    return software_rasteriser();
+}
 
 static void start_run(SpriteRun *run, GLuint texture) {
     run->texture = texture;
@@ -75,7 +109,7 @@ Batch *create_sprite_batch() {
                    sprite_texture_unit);
         exit(-1);
     }
-    Batch *batch = new_batch(sizeof(SpriteInstance), sprites_per_draw + 1);
+    Batch *batch = new_batch(sizeof(SpriteRecord), sprites_per_draw + 1);
     SpriteRun *run = static_cast<SpriteRun *>(calloc(1, sizeof(SpriteRun)));
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
@@ -87,11 +121,8 @@ Batch *create_sprite_batch() {
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
-    for (VertexAttribute attribute : sprite_instance_attributes) {
-        batch_push_attribute(batch, attribute);
-    }
-    batch_build_layout(batch);
-    batch_draw_instanced(batch, sprite_instance_vertices);
+    batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
+    pipeline_flushes = want_pipeline_flushes();
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -112,7 +143,7 @@ void setup_sprites() {
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     if (batch->vertex_count != 0) {
-        if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
+        if (pipeline_flushes && sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
             glFlush();
             sprites_since_pipeline_flush = 0;
         }
@@ -173,15 +204,15 @@ static inline uint32_t pack_tint(Vector4 tint) {
     }
     // texel_size is at most 1, so finite edges stay finite.
     Float4 uv = edges * run->texel_size;
-    static_assert(sizeof(SpriteInstance) == 52 && offsetof(SpriteInstance, corners23) == 16 &&
-                  offsetof(SpriteInstance, texcoords) == 32 && offsetof(SpriteInstance, tint) == 48);
+    static_assert(sizeof(SpriteRecord) == 52 && offsetof(SpriteRecord, corners23) == 16 &&
+                  offsetof(SpriteRecord, texcoords) == 32 && offsetof(SpriteRecord, tint) == 48);
     uint32_t packed = pack_tint(tint);
     uint8_t *cursor = batch->cursor;
     store_float4(cursor, first);
     store_float4(cursor + 16, second);
     store_float4(cursor + 32, uv);
     std::memcpy(cursor + 48, &packed, sizeof packed);
-    batch->cursor = cursor + sizeof(SpriteInstance);
+    batch->cursor = cursor + sizeof(SpriteRecord);
     batch->vertex_count += 1;
 }
 

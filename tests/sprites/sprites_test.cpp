@@ -11,9 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -253,11 +256,11 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
         flush_batches();
     });
     EXPECT_EQ(triangles, static_cast<GLuint64>(2 * c.sprites));
-    size_t draws = recorder.count("glDrawArraysInstanced") + recorder.count("glDrawArrays");
+    size_t draws = recorder.count("glMultiDrawArrays") + recorder.count("glDrawArrays");
     EXPECT_EQ(draws, other_batches() + c.sprite_draws);
     FrameStats stats = frame_stats();
     EXPECT_EQ(stats.draw_calls, other_batches() + c.sprite_draws);
-    EXPECT_EQ(stats.vertices, sprite_instance_vertices * c.sprites);
+    EXPECT_EQ(stats.vertices, sprite_record_vertices * c.sprites);
     EXPECT_EQ(sprite_batch->draw_calls, 1u) << "the batch counters describe the final flush";
     EXPECT_EQ(sprite_unit_binds(recorder), c.sprite_draws) << "one bind a run drawn";
 
@@ -307,6 +310,153 @@ TEST_F(Sprites, TexturedQuadsKeepTheirUnitsAcrossSpriteFlushes) {
     expect_pixel(200, 400, Rgb{255, 0, 255});
     expect_pixel(300, 400, Rgb{255, 255, 0});
 }
+
+// Every glMultiDrawArrays while alive, as the (first, count) of each of its sub-draws: the
+// recorder shows the arrays only as pointers.
+struct MultiDrawSpy {
+    using SubDraws = std::vector<std::pair<GLint, GLsizei>>;
+    std::vector<SubDraws> calls;
+
+    MultiDrawSpy() : real_(glad_glMultiDrawArrays) {
+        real = real_;
+        active = &calls;
+        glad_glMultiDrawArrays = spy;
+    }
+    ~MultiDrawSpy() {
+        glad_glMultiDrawArrays = real_;
+        active = nullptr;
+    }
+    MultiDrawSpy(const MultiDrawSpy &) = delete;
+    MultiDrawSpy &operator=(const MultiDrawSpy &) = delete;
+
+  private:
+    static inline PFNGLMULTIDRAWARRAYSPROC real = nullptr;
+    static inline std::vector<SubDraws> *active = nullptr;
+    static void GLAPIENTRY spy(GLenum mode, const GLint *firsts, const GLsizei *counts,
+                               GLsizei draws) {
+        SubDraws sub_draws;
+        for (GLsizei i = 0; i < draws; i++) {
+            sub_draws.emplace_back(firsts[i], counts[i]);
+        }
+        active->push_back(sub_draws);
+        real(mode, firsts, counts, draws);
+    }
+    PFNGLMULTIDRAWARRAYSPROC real_;
+};
+
+class SpriteSubmission : public Sprites, public testing::WithParamInterface<int> {};
+
+// Faults: a sprite run drawn as instances, or in sub-draws of more than 4092 vertices or of a
+// count that is no multiple of six (llvmpipe then cuts sprites apart at its 4095-vertex
+// segments and rasterises them as two triangles), sub-draws that skip or repeat vertices, or a
+// run counted in frame_stats as more than one draw call.
+TEST_P(SpriteSubmission, RunsAreOrdinaryDrawsOfWholeSpritesWithinTheLimit) {
+    const int sprites = GetParam();
+    GLuint texture = solid(0, 200, 100);
+    vt::GlCallRecorder recorder;
+    MultiDrawSpy spy;
+    GLuint64 triangles = vt::primitives_generated([&] {
+        for (int i = 0; i < sprites; i++) {
+            draw_sprite(texture, Rect{0, 0, 1, 1},
+                        Vector2{float(i % 700) + 50, float(i / 700 % 500) + 50}, Vector2{1, 1},
+                        white);
+        }
+        flush_batches();
+    });
+    EXPECT_EQ(triangles, static_cast<GLuint64>(2 * sprites));
+    EXPECT_EQ(recorder.count("glDrawArraysInstanced"), 0u);
+    EXPECT_EQ(recorder.count("glDrawArraysInstancedBaseInstance"), 0u);
+    uint32_t runs = (uint32_t(sprites) + sprites_per_draw - 1) / sprites_per_draw;
+    ASSERT_EQ(spy.calls.size(), runs);
+    EXPECT_EQ(frame_stats().draw_calls, other_batches() + runs);
+    int64_t drawn = 0;
+    for (const MultiDrawSpy::SubDraws &call : spy.calls) {
+        GLint next = 0;
+        for (auto [first, count] : call) {
+            EXPECT_EQ(first, next) << "sub-draws follow each other from the buffer's start";
+            EXPECT_LE(count, 4092);
+            EXPECT_EQ(count % 6, 0);
+            next = first + count;
+        }
+        drawn += next;
+    }
+    EXPECT_EQ(drawn, 6 * sprites);
+}
+
+// One sprite; one sub-draw's worth (682 sprites, 4092 vertices) and one more; a full run; two.
+INSTANTIATE_TEST_SUITE_P(Counts, SpriteSubmission,
+                         testing::Values(1, 682, 683, int(sprites_per_draw),
+                                         int(sprites_per_draw) + 1000));
+
+struct PipelineFlushCase {
+    const char *name;
+    const char *setting; // VANTREL_SPRITE_FLUSH; null: unset
+    bool flushes;
+};
+void PrintTo(const PipelineFlushCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpritePipelineFlush : public Sprites,
+                            public testing::WithParamInterface<PipelineFlushCase> {
+  protected:
+    ~SpritePipelineFlush() override { unsetenv("VANTREL_SPRITE_FLUSH"); }
+
+    // The whole window after a frame of many small sprites from a sheet, set up under `setting`,
+    // and how many glFlush calls the frame made.
+    std::pair<std::vector<uint8_t>, size_t> frame_under(const char *setting) {
+        if (setting != nullptr) {
+            setenv("VANTREL_SPRITE_FLUSH", setting, 1);
+        } else {
+            unsetenv("VANTREL_SPRITE_FLUSH");
+        }
+        setup_sprites();
+        GLuint texture = sheet();
+        glClear(GL_COLOR_BUFFER_BIT);
+        vt::GlCallRecorder recorder;
+        for (int i = 0; i < 3 * int(sprites_per_draw); i++) {
+            draw_sprite(texture, Rect{float(i % 4), float(i / 4 % 2), 1, 1},
+                        Vector2{float(i % 400) * 2 + 1, float(i / 400 % 300) * 2 + 1},
+                        Vector2{2, 2}, white);
+        }
+        flush_batches();
+        std::vector<uint8_t> pixels(800 * 600 * 4);
+        glFinish();
+        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return {pixels, recorder.count("glFlush")};
+    }
+};
+
+// Faults: the pipeline flush ignoring the setting, or not made on llvmpipe when nothing is set
+// (the renderer not recognised as a software rasteriser), or a flush changing what is drawn.
+TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
+    const PipelineFlushCase &c = GetParam();
+    ASSERT_NE(std::strstr(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), "llvmpipe"),
+              nullptr)
+        << "the unset row expects llvmpipe";
+    auto [pixels, flushes] = frame_under(c.setting);
+    if (c.flushes) {
+        EXPECT_GE(flushes, 2u) << "12k sprites in runs of 4096, a flush past every 2048";
+    } else {
+        EXPECT_EQ(flushes, 0u);
+    }
+    // The same frame the other way round draws the same pixels.
+    auto [other, other_flushes] = frame_under(c.flushes ? "0" : "1");
+    EXPECT_EQ(other_flushes == 0, c.flushes);
+    EXPECT_TRUE(pixels == other) << "the same sprites drew other pixels";
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        lit += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0;
+    }
+    EXPECT_EQ(lit, 4u * 3u * sprites_per_draw) << "every sprite drawn, 2x2 pixels each, none overlapping";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SpritePipelineFlush,
+    testing::Values(PipelineFlushCase{"ForcedOn", "1", true},
+                    PipelineFlushCase{"ForcedOff", "0", false},
+                    PipelineFlushCase{"UnsetOnLlvmpipe", nullptr, true}),
+    [](const testing::TestParamInfo<PipelineFlushCase> &param) { return param.param.name; });
 
 struct LayerCase {
     const char *name;
