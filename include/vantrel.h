@@ -85,9 +85,9 @@ struct Batch {
     GLuint program;            // 0 until the creating renderer links one
     uint8_t *vertices;         // vertex_size * capacity bytes
     uint8_t *cursor;           // where the next vertex goes; == vertices when empty
-    uint64_t vertex_size;      // bytes per vertex (per instance in an instanced batch)
-    uint32_t vertex_count;     // queued since the last flush (instances in an instanced batch)
-    uint32_t capacity;         // in vertices (instances in an instanced batch)
+    uint64_t vertex_size;      // bytes per vertex (per record in a pulled batch)
+    uint32_t vertex_count;     // queued since the last flush (records in a pulled batch)
+    uint32_t capacity;         // in vertices (records in a pulled batch)
     GrowList<VertexAttribute> attributes; // in attribute-location order
     uint32_t draw_calls;       // flushes since flush_batches last reset it
     uint32_t vertices_drawn;   // vertices flushed since flush_batches last reset it

@@ -8,6 +8,9 @@
 
 #include <cassert>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Batch *sprite_batch = nullptr;
 
@@ -167,15 +170,24 @@ static inline Float4 join(const void *low, const void *high) {
     return __builtin_shufflevector(a, b, 0, 1, 2, 3);
 }
 
-// The tint as bytes, clamped, all four lanes at once; NaN becomes 0 (its comparisons are false),
-// never an undefined float-to-integer conversion.
+// The tint as bytes, clamped, all four lanes at once; NaN becomes 0, never an undefined
+// float-to-integer conversion. With SSE2 the saturating packs clamp below and the truncating
+// conversion turns NaN into INT_MIN, which they clamp to 0; min(1, c) keeps a NaN and bounds
+// everything else, infinity included, from above.
 static inline uint32_t pack_tint(Vector4 tint) {
-    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     Float4 c = join(&tint, &tint.z);
-    c = c > zero ? c : zero;
+#if defined(__SSE2__)
+    __m128i scaled = _mm_cvttps_epi32(_mm_min_ps(one, c) * 255.0f + 0.5f);
+    __m128i words = _mm_packs_epi32(scaled, scaled);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    c = c > zero ? c : zero; // NaN's comparisons are false
     c = c < one ? c : one;
     Int4 bytes = __builtin_convertvector(c * 255.0f + 0.5f, Int4);
     return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
+#endif
 }
 
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
@@ -229,20 +241,29 @@ void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Ve
         // draw_sprite_trans owns the set-up assertion and its message.
         draw_sprite_trans(texture, region, MatrixIdentity(), tint);
     }
+    // Corners 0 and 1 are {x0, y1, x0, y0}, corners 2 and 3 {x1, y0, x1, y1}: the centre plus
+    // and minus the same signed half extents, x - h being exactly x + -h.
+    const Float4 signs = {-1.0f, 1.0f, -1.0f, -1.0f};
     Float4 placed = join(&position, &size);
     Float4 centre = __builtin_shufflevector(placed, placed, 0, 1, 0, 1) + 0.0f;
-    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f;
-    Float4 low = centre - half, high = centre + half; // {x0, y0, x0, y0}, {x1, y1, x1, y1}
-    queue_sprite(sprite_batch, texture, region, __builtin_shufflevector(low, high, 0, 5, 2, 3),
-                 __builtin_shufflevector(low, high, 4, 1, 6, 7), tint);
+    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f * signs;
+    queue_sprite(sprite_batch, texture, region, centre + half, centre - half, tint);
 }
 
 // The general form: any matrix, through the four shared corners.
+// The corners transform_quad_corners gives, x and y only, two corners to a vector: the matrix's
+// first two rows are {m0, m4, m8, m12} and {m1, m5, m9, m13} in memory, and each sum keeps its
+// order, ((+-a +- b) + z) + t, with x - b being exactly x + -b.
 void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint) {
-    Vector3 c[4];
-    transform_quad_corners(transform, c);
-    queue_sprite(batch, texture, region, Float4{c[0].x, c[0].y, c[1].x, c[1].y},
-                 Float4{c[2].x, c[2].y, c[3].x, c[3].y}, tint);
+    const Float4 signs = {1.0f, 1.0f, -1.0f, -1.0f};
+    Float4 row0, row1;
+    std::memcpy(&row0, &transform.m0, sizeof row0);
+    std::memcpy(&row1, &transform.m1, sizeof row1);
+    Float4 a = __builtin_shufflevector(row0, row1, 0, 4, 0, 4) * 0.5f;
+    Float4 b = __builtin_shufflevector(row0, row1, 1, 5, 1, 5) * 0.5f * signs;
+    Float4 z = __builtin_shufflevector(row0, row1, 2, 6, 2, 6) * 0.0f;
+    Float4 t = __builtin_shufflevector(row0, row1, 3, 7, 3, 7);
+    queue_sprite(batch, texture, region, (-a + b) + z + t, (a - b) + z + t, tint);
 }
 
 // Any four corners, for geometry that is no rectangle: a fan's triangles or a thick line's quad.

@@ -188,7 +188,7 @@ void PrintTo(const TintCase &c, std::ostream *out) {
 class SpriteTint : public Sprites, public testing::WithParamInterface<TintCase> {};
 
 // Faults: the tint ignored, its bytes read unscaled or in the wrong order, its alpha not reaching
-// the blending, or an out-of-range or NaN channel wrapping round in the byte conversion.
+// the blending, or an out-of-range, infinite or NaN channel wrapping round in the byte conversion.
 TEST_P(SpriteTint, TintMultipliesTheTexel) {
     const TintCase &c = GetParam();
     draw_sprite(solid(200, 100, 255), Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{50, 50}, c.tint);
@@ -204,7 +204,11 @@ INSTANTIATE_TEST_SUITE_P(
         TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}},
         // Out of range: clamped; NaN: 0.
         TintCase{"Clamped", {2, 1, -1, 1}, {200, 100, 0}},
-        TintCase{"NaNIsZero", {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, {0, 100, 255}}),
+        TintCase{"NaNIsZero", {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, {0, 100, 255}},
+        // Beyond any integer: still clamped to 1 and to 0, not wrapped by the conversion.
+        TintCase{"InfinitiesClamped",
+                 {std::numeric_limits<float>::infinity(), 1e30f, -std::numeric_limits<float>::infinity(), 1},
+                 {200, 100, 0}}),
     [](const testing::TestParamInfo<TintCase> &param) { return param.param.name; });
 
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
