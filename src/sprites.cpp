@@ -146,11 +146,13 @@ void setup_sprites() {
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     if (batch->vertex_count != 0) {
-        if (pipeline_flushes && sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
-            glFlush();
-            sprites_since_pipeline_flush = 0;
+        if (pipeline_flushes) {
+            if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
+                glFlush();
+                sprites_since_pipeline_flush = 0;
+            }
+            sprites_since_pipeline_flush += batch->vertex_count;
         }
-        sprites_since_pipeline_flush += batch->vertex_count;
         glBindTextureUnit(sprite_texture_unit,
                           run->texture == 0 ? white_texture : static_cast<GLuint>(run->texture));
     }

@@ -401,13 +401,15 @@ void PrintTo(const PipelineFlushCase &c, std::ostream *out) {
     *out << c.name;
 }
 
+constexpr int flush_test_sprites = 8 * 1024;
+
 class SpritePipelineFlush : public Sprites,
                             public testing::WithParamInterface<PipelineFlushCase> {
   protected:
     ~SpritePipelineFlush() override { unsetenv("VANTREL_SPRITE_FLUSH"); }
 
-    // The whole window after a frame of many small sprites from a sheet, set up under `setting`,
-    // and how many glFlush calls the frame made.
+    // The whole window after a frame of small sprites in runs of 1024, from two sheets in turn,
+    // set up under `setting`, and how many glFlush calls the frame made.
     std::pair<std::vector<uint8_t>, size_t> frame_under(const char *setting) {
         if (setting != nullptr) {
             setenv("VANTREL_SPRITE_FLUSH", setting, 1);
@@ -415,11 +417,11 @@ class SpritePipelineFlush : public Sprites,
             unsetenv("VANTREL_SPRITE_FLUSH");
         }
         setup_sprites();
-        GLuint texture = sheet();
+        GLuint textures[2] = {sheet(), sheet()};
         glClear(GL_COLOR_BUFFER_BIT);
         vt::GlCallRecorder recorder;
-        for (int i = 0; i < 3 * int(sprites_per_draw); i++) {
-            draw_sprite(texture, Rect{float(i % 4), float(i / 4 % 2), 1, 1},
+        for (int i = 0; i < flush_test_sprites; i++) {
+            draw_sprite(textures[i / 1024 % 2], Rect{float(i % 4), float(i / 4 % 2), 1, 1},
                         Vector2{float(i % 400) * 2 + 1, float(i / 400 % 300) * 2 + 1},
                         Vector2{2, 2}, white);
         }
@@ -431,28 +433,27 @@ class SpritePipelineFlush : public Sprites,
     }
 };
 
-// Faults: the pipeline flush ignoring the setting, or not made on llvmpipe when nothing is set
-// (the renderer not recognised as a software rasteriser), or a flush changing what is drawn.
+// Faults: the pipeline flush ignoring the setting, not made on llvmpipe when nothing is set (the
+// renderer not recognised as a software rasteriser), made at another period than every 2048
+// sprites or not at all, or changing what is drawn.
 TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
     const PipelineFlushCase &c = GetParam();
     ASSERT_NE(std::strstr(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), "llvmpipe"),
               nullptr)
         << "the unset row expects llvmpipe";
     auto [pixels, flushes] = frame_under(c.setting);
-    if (c.flushes) {
-        EXPECT_GE(flushes, 2u) << "12k sprites in runs of 4096, a flush past every 2048";
-    } else {
-        EXPECT_EQ(flushes, 0u);
-    }
+    // Eight runs of 1024 sprites: the third, the fifth and the seventh each start 2048 sprites
+    // after the last flush (or after the process began).
+    EXPECT_EQ(flushes, c.flushes ? 3u : 0u);
     // The same frame the other way round draws the same pixels.
     auto [other, other_flushes] = frame_under(c.flushes ? "0" : "1");
-    EXPECT_EQ(other_flushes == 0, c.flushes);
+    EXPECT_EQ(other_flushes, c.flushes ? 0u : 3u);
     EXPECT_TRUE(pixels == other) << "the same sprites drew other pixels";
     size_t lit = 0;
     for (size_t i = 0; i < pixels.size(); i += 4) {
         lit += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0;
     }
-    EXPECT_EQ(lit, 4u * 3u * sprites_per_draw) << "every sprite drawn, 2x2 pixels each, none overlapping";
+    EXPECT_EQ(lit, 4u * flush_test_sprites) << "every sprite drawn, 2x2 pixels each, none overlapping";
 }
 
 INSTANTIATE_TEST_SUITE_P(
