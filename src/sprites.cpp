@@ -112,6 +112,14 @@ Batch *create_sprite_batch() {
                    sprite_texture_unit);
         exit(-1);
     }
+    // GL 4.6 lets a driver offer no storage buffer to vertex shaders at all; the records are
+    // read through one, so say so here rather than fail to link.
+    GLint vertex_blocks = 0;
+    glGetIntegerv(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, &vertex_blocks);
+    if (vertex_blocks < 1) {
+        log_printf("[OPENGL] %d vertex shader storage blocks; sprites need 1\n", vertex_blocks);
+        exit(-1);
+    }
     Batch *batch = new_batch(sizeof(SpriteRecord), sprites_per_draw + 1);
     SpriteRun *run = static_cast<SpriteRun *>(calloc(1, sizeof(SpriteRun)));
     if (run == nullptr) {

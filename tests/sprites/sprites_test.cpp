@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -638,6 +641,63 @@ INSTANTIATE_TEST_SUITE_P(
                       &Matrix::m7, &Matrix::m11, &Matrix::m15},
                      nan}),
     [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
+
+// What the driver reports for one GL limit while reporting_limit stands in for glad's
+// glGetIntegerv; every other query goes to the driver.
+GLenum reported_name = 0;
+GLint reported_value = 0;
+PFNGLGETINTEGERVPROC driver_get_integerv = nullptr;
+void GLAD_API_PTR reporting_limit(GLenum name, GLint *data) {
+    if (name == reported_name) {
+        *data = reported_value;
+        return;
+    }
+    driver_get_integerv(name, data);
+}
+
+struct LimitCase {
+    const char *name;
+    GLenum limit;
+    GLint reported;
+    const char *line; // the set-up's line as a pattern (brackets escaped); null: set-up goes on
+};
+void PrintTo(const LimitCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteDriverLimit : public Sprites, public testing::WithParamInterface<LimitCase> {};
+
+// Faults: set-up going on without a texture unit above the textured quads' 32 (binding unit 32
+// then fails and every sprite samples nothing) or without a storage buffer in the vertex shader
+// (the program fails to link with a line that does not say why), or refusing at another count.
+TEST_P(SpriteDriverLimit, SetupEndsTheProcessWithItsLine) {
+    const LimitCase &c = GetParam();
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // the log line goes to standard output
+            reported_name = c.limit;
+            reported_value = c.reported;
+            driver_get_integerv = glad_glGetIntegerv;
+            glad_glGetIntegerv = reporting_limit;
+            setup_sprites();
+            glad_glGetIntegerv = driver_get_integerv;
+            fprintf(stderr, "set up\n");
+            exit(0);
+        },
+        testing::ExitedWithCode(c.line != nullptr ? 255 : 0), c.line != nullptr ? "" : "set up");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SpriteDriverLimit,
+    testing::Values(
+        LimitCase{"ThirtyTwoUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 32,
+                  "\\[OPENGL\\] 32 combined texture units; sprites need unit 32\n"},
+        LimitCase{"ThirtyThreeUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 33, nullptr},
+        LimitCase{"NoVertexStorageBlock", GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, 0,
+                  "\\[OPENGL\\] 0 vertex shader storage blocks; sprites need 1\n"},
+        LimitCase{"OneVertexStorageBlock", GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, 1, nullptr}),
+    [](const testing::TestParamInfo<LimitCase> &param) { return param.param.name; });
 
 // Fault: drawing before set-up dereferencing a null batch instead of the assertion that says why.
 TEST_F(Sprites, DrawingBeforeSetupSpritesFailsTheAssertion) {
