@@ -271,7 +271,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         ("draw_texture 64 textures, only glBindTextureUnit real", "BM_draw_texture/textures:64/gl:2", texture_floor),
         ("draw_texture 64 textures, live", "BM_draw_texture/textures:64/gl:0", texture_floor),
         ("glBindTextureUnit alone (per call)", "BM_bind_texture_unit", None),
-        ("floor: inline one 52-byte sprite instance", "BM_floor_sprite", None),
+        ("floor: inline one 52-byte sprite record", "BM_floor_sprite", None),
         ("floor: the same behind a non-inlined call", "BM_floor_sprite_call", sprite_floor),
         ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_floor),
         ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_floor),
