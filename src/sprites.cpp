@@ -2,6 +2,7 @@
 // core's instanced draw. A run of sprites sharing a texture is one draw call; its texture is bound
 // at the flush to sprite_texture_unit, so units 0 to 31 stay as queued.
 // Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler state.
+#include "canvas.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
 
@@ -90,6 +91,8 @@ void sprite_flush_callback(Batch *batch) {
         sprites_since_pipeline_flush = 0;
     }
     sprites_since_pipeline_flush += batch->vertex_count;
+    // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
+    use_sprite_draw_state();
     const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
     GLuint texture = run->texture == 0 ? white_texture : run->texture;
     if (texture != unit_texture) {
@@ -131,7 +134,7 @@ static inline uint32_t pack_tint(Vector4 tint) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     if (texture != run->texture) {
         if (batch->vertex_count != 0) {
-            flush_batch(batch);
+            flush_batch_because(batch, DRAW_BREAK_TEXTURE);
         }
         start_run(run, texture);
     }
@@ -150,7 +153,7 @@ static inline uint32_t pack_tint(Vector4 tint) {
         return;
     }
     if (batch_would_overflow(batch, 1)) {
-        flush_batch(batch);
+        flush_batch_because(batch, DRAW_BREAK_FULL);
     }
     static_assert(sizeof(SpriteInstance) == 52 && offsetof(SpriteInstance, corners23) == 16 &&
                   offsetof(SpriteInstance, texcoords) == 32 && offsetof(SpriteInstance, tint) == 48);
