@@ -1,0 +1,106 @@
+// What the canvas benchmark's peers (canvas_vantrel.cpp, canvas_sdl.cpp) share: the command line,
+// the scenes made identically from the same seeds, and the result line bench/run.py reads.
+// Scenes: particles (N additive 8x8 spots of one soft texture), target-bunnies (the bunnymark's
+// world of N bunnies drawn at half size into a 400x300 target, the target scaled to the 800x600
+// window), opaque-fill (416 opaque 64x64 sprites of one opaque texture, blending off).
+#pragma once
+
+#include "bunnies.h"
+#include "scene.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace canvas_peer {
+
+constexpr int width = 800, height = 600;
+constexpr int target_width = 400, target_height = 300;
+constexpr int spot_side = 8;
+
+struct Options {
+    std::string scene = "particles", form;
+    int n = 10000, frames = 60, warmup = 10;
+};
+
+// --scene S --form F --n N --frames F --warmup W; anything else ends the peer with status 2.
+inline Options parse_options(int argc, char **argv) {
+    Options options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string key = argv[i], value = argv[i + 1];
+        if (key == "--scene") options.scene = value;
+        else if (key == "--form") options.form = value;
+        else if (key == "--n") options.n = std::atoi(value.c_str());
+        else if (key == "--frames") options.frames = std::atoi(value.c_str());
+        else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
+        else {
+            std::fprintf(stderr, "unknown option %s\n", key.c_str());
+            std::exit(2);
+        }
+    }
+    if (options.scene != "particles" && options.scene != "target-bunnies" && options.scene != "opaque-fill") {
+        std::fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
+        std::exit(2);
+    }
+    return options;
+}
+
+// The soft spot: white, alpha falling off from the centre, rows top to bottom.
+inline std::vector<uint8_t> spot_pixels() {
+    std::vector<uint8_t> rgba(spot_side * spot_side * 4);
+    for (int y = 0; y < spot_side; y++) {
+        for (int x = 0; x < spot_side; x++) {
+            float dx = (x + 0.5f) / spot_side * 2 - 1, dy = (y + 0.5f) / spot_side * 2 - 1;
+            float fall = std::fmax(0.0f, 1.0f - std::sqrt(dx * dx + dy * dy));
+            uint8_t *p = &rgba[(y * spot_side + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(255.0f * fall);
+        }
+    }
+    return rgba;
+}
+
+struct Particle {
+    float left, top;   // whole pixels
+    uint8_t rgba[4];   // the tint
+};
+
+// Particles in whole pixels, with random colours at alpha 160.
+inline std::vector<Particle> particles(int n) {
+    scene::Random random{2463534242u};
+    std::vector<Particle> out(static_cast<size_t>(n));
+    for (Particle &p : out) {
+        p.left = static_cast<float>(random.below(width - spot_side + 1));
+        p.top = static_cast<float>(random.below(height - spot_side + 1));
+        p.rgba[0] = static_cast<uint8_t>(random.next());
+        p.rgba[1] = static_cast<uint8_t>(random.next());
+        p.rgba[2] = static_cast<uint8_t>(random.next());
+        p.rgba[3] = 160;
+    }
+    return out;
+}
+
+// The opaque fill: the frame benchmark's sprite-fill scene (416 squares of 64 pixels, one
+// 16x16 texture of one opaque colour, white tints).
+inline scene::Scene opaque_fill() {
+    scene::Scene s;
+    scene::make_scene("sprite-fill", 416, 1, &s);
+    return s;
+}
+
+// Median of the measured frames and the rest, on one line: frames_ms as bench/run.py reads them.
+inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
+                         uint64_t draws) {
+    std::printf("RESULT peer=%s scene=%s n=%d form=%s draws=%llu frames_ms=", peer, o.scene.c_str(), o.n,
+                o.form.c_str(), static_cast<unsigned long long>(draws));
+    for (size_t i = 0; i < frame_ms.size(); i++) {
+        std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+} // namespace canvas_peer

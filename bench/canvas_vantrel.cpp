@@ -1,0 +1,139 @@
+// The vantrel peer of the canvas benchmark (scenes in canvas_peer.h): additive particles with
+// BLEND_ADD; the bunnymark into a render target at half size, the target scaled to the window;
+// the opaque fill with blending as usual (--form alpha) or off (--form none: the same pixels,
+// what drawing an opaque run unblended saves). A frame is timed from the camera to glFinish
+// after flush_batches, the swap outside the clock; the draw calls are frame_stats'.
+#include "bench_support.h"
+#include "bunnymark_peer.h"
+#include "canvas_peer.h"
+
+#include <chrono>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+GLuint texture_of(int width, int height, const uint8_t *rgba) {
+    GLuint texture = 0;
+    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
+    glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    // SDL2 samples nearest by default; the peers filter alike.
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return texture;
+}
+
+Vector4 tint_of(const uint8_t rgba[4]) {
+    return Vector4{rgba[0] / 255.0f, rgba[1] / 255.0f, rgba[2] / 255.0f, rgba[3] / 255.0f};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    canvas_peer::Options options = canvas_peer::parse_options(argc, argv);
+    if (chdir(VANTREL_SOURCE_DIR) != 0) {
+        perror(VANTREL_SOURCE_DIR);
+        return 1;
+    }
+    GLFWwindow *window = bench::open_scene_window(canvas_peer::width, canvas_peer::height, "vantrel-bench-canvas");
+    setup_sprites();
+
+    std::vector<canvas_peer::Particle> particles;
+    std::vector<bunnies::Bunny> bunny_list;
+    bunnies::Random random = bunnies::Random::seeded(bunnies::default_seed);
+    scene::Scene fill;
+    GLuint texture = 0;
+    RenderTarget target = {};
+    Rect frames[bunnies::frame_count];
+    if (options.scene == "particles") {
+        particles = canvas_peer::particles(options.n);
+        std::vector<uint8_t> spot = canvas_peer::spot_pixels();
+        texture = texture_of(canvas_peer::spot_side, canvas_peer::spot_side, spot.data());
+    } else if (options.scene == "target-bunnies") {
+        int width = 0, height = 0;
+        uint8_t *pixels = bunnymark_peer::load_sheet(&width, &height);
+        texture = texture_of(width, height, pixels);
+        stbi_image_free(pixels);
+        for (int f = 0; f < bunnies::frame_count; f++) {
+            frames[f] = Rect{bunnies::bunny_side * f, 0, bunnies::bunny_side, bunnies::bunny_side};
+        }
+        for (int i = 0; i < options.n; i++) {
+            bunny_list.push_back(bunnies::spawn(&random));
+        }
+        target = create_render_target(canvas_peer::target_width, canvas_peer::target_height);
+        glTextureParameteri(target.texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(target.texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+        fill = canvas_peer::opaque_fill();
+        std::vector<uint8_t> rgba(scene::texture_side * scene::texture_side * 4);
+        for (size_t p = 0; p < rgba.size(); p += 4) {
+            scene::texture_colour(0, &rgba[p]);
+        }
+        texture = texture_of(scene::texture_side, scene::texture_side, rgba.data());
+    }
+    const bool unblended = options.form == "none";
+
+    auto draw_frame = [&] {
+        set_camera(Camera2D{});
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        if (options.scene == "particles") {
+            set_blend_mode(BLEND_ADD);
+            const Vector2 size{float(canvas_peer::spot_side), float(canvas_peer::spot_side)};
+            const Rect region{0, 0, float(canvas_peer::spot_side), float(canvas_peer::spot_side)};
+            for (const canvas_peer::Particle &p : particles) {
+                draw_sprite(texture, region, Vector2{p.left + size.x / 2, p.top + size.y / 2}, size,
+                            tint_of(p.rgba));
+            }
+            set_blend_mode(BLEND_ALPHA);
+        } else if (options.scene == "target-bunnies") {
+            bunnies::move(bunny_list.data(), bunny_list.size(), &random);
+            begin_render_target(&target);
+            set_camera(Camera2D{{0, 0}, {0, 0}, 0.0f, 0.5f});
+            glClearColor(0.2f, 0.3f, 0.3f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            const Vector2 half{bunnies::bunny_side / 2, bunnies::bunny_side / 2};
+            const Vector2 size{bunnies::bunny_side, bunnies::bunny_side};
+            for (size_t i = 0; i < bunny_list.size(); i++) {
+                const bunnies::Bunny &b = bunny_list[i];
+                draw_sprite(texture, frames[i % bunnies::frame_count], Vector2{b.x + half.x, b.y + half.y},
+                            size, tint_of(b.tint));
+            }
+            end_render_target();
+            set_camera(Camera2D{});
+            draw_sprite(target.texture, Rect{0, 0, float(target.width), float(target.height)},
+                        Vector2{canvas_peer::width / 2.0f, canvas_peer::height / 2.0f},
+                        Vector2{float(canvas_peer::width), float(canvas_peer::height)}, Vector4{1, 1, 1, 1});
+        } else {
+            if (unblended) {
+                set_blend_mode(BLEND_NONE);
+            }
+            const Rect region{0, 0, float(scene::texture_side), float(scene::texture_side)};
+            for (const scene::Quad &q : fill.quads) {
+                draw_sprite(texture, region, Vector2{q.left + q.side / 2, q.top + q.side / 2},
+                            Vector2{q.side, q.side}, Vector4{1, 1, 1, 1});
+            }
+            set_blend_mode(BLEND_ALPHA);
+        }
+        flush_batches();
+        glFinish();
+    };
+
+    std::vector<double> frame_ms;
+    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
+        auto start = std::chrono::steady_clock::now();
+        draw_frame();
+        auto end = std::chrono::steady_clock::now();
+        if (frame >= options.warmup) {
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        glfwSwapBuffers(window);
+        glfwPollEvents();
+    }
+    canvas_peer::print_result("vantrel", options, frame_ms, frame_stats().draw_calls);
+    glfwDestroyWindow(window);
+    glfwTerminate();
+    return 0;
+}
