@@ -1,16 +1,20 @@
-# A thin driver: CMake is the build. `make demo` runs the demo, `make bunnymark` the bunnymark
-# (each builds only its own program), `make test` runs the tests, `make bench` builds and runs the
-# benchmarks (results in $(BUILD)/bench/); each first installs whatever Debian packages are missing.
+# A thin driver: CMake is the build. `make demo` runs the demo, `make bunnymark` the bunnymark,
+# `make examples EXAMPLE=name` one example (each builds only its own program), `make gallery`
+# remakes docs/gallery/, `make test` runs the tests, `make bench` builds and runs the benchmarks
+# (results in $(BUILD)/bench/ and docs/benchmarks.md); each first installs whatever Debian
+# packages are missing.
 BUILD ?= build
 SANITIZE_BUILD ?= $(BUILD)-sanitize
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Passed to vantrel-bunnymark by `make bunnymark`, e.g. BUNNYMARK_ARGS="--bunnies 20000".
 BUNNYMARK_ARGS ?=
+# The example `make examples` runs: examples/$(EXAMPLE).cpp, built as vantrel-$(EXAMPLE).
+EXAMPLE ?=
 # llvmpipe's rasteriser threads, fixed so that frame times compare across runs and machines.
 LP_NUM_THREADS ?= $(shell n=$$(nproc); echo $$(( n < 4 ? n : 4 )))
 
-.PHONY: all deps configure build demo bunnymark test check bench clean
+.PHONY: all deps configure build demo bunnymark examples gallery test check bench clean
 
 all: build
 
@@ -32,6 +36,18 @@ demo: configure
 bunnymark: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vantrel-bunnymark
 	BUILD=$(BUILD) scripts/run-bunnymark.sh $(BUNNYMARK_ARGS)
+
+# With a display, the example's window; without one, its frame 240 saved to
+# $(BUILD)/examples/$(EXAMPLE).png under a private Xvfb. Without EXAMPLE, the list of examples.
+examples: configure
+	@if [ -z "$(EXAMPLE)" ]; then BUILD=$(BUILD) scripts/run-example.sh; fi
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel-$(EXAMPLE) vantrel_frame_capture
+	BUILD=$(BUILD) scripts/run-example.sh $(EXAMPLE)
+
+# Every example and the demo, run headless to their frame 240: docs/gallery/<name>.png.
+gallery: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel-gallery-programs
+	scripts/with-xvfb.sh python3 scripts/gallery.py --build $(BUILD)
 
 # The whole suite twice: the plain build (which alone measures memory and runs valgrind), then
 # everything rebuilt with AddressSanitizer and UBSan in its own tree (which runs the fuzzer).

@@ -22,6 +22,10 @@ void replace_clip(ClipBox clip); // with nothing queued
 
 const RenderTarget *current_render_target(); // null when drawing into the window
 
+// Ends a sprite batch's run, if it has sprites queued, as a texture change would (sprites.cpp):
+// the batches registered before it are drawn first, so layering holds.
+void end_sprite_run(Batch *batch, DrawBreak kind);
+
 // Camera uploads for the surface drawn into: begin saves what binding 0 holds for the window and
 // draws with the current camera over the target; end puts the window's back.
 void camera_begin_target(const RenderTarget *target);

@@ -1,6 +1,6 @@
 // Blend modes and clipping for sprites, and the GL blend and scissor state each draw call is made
-// with. Leaves to the sprites ending their runs (through end_sprite_runs here) and to the batch
-// core asking for the state before it draws.
+// with. Leaves to the sprites ending their runs (end_sprite_run) and to the batch core asking for
+// the state before it draws.
 //
 // ON STATE AND RUNS. A sprite run is drawn with the blend mode and clip that were current when
 // its sprites were queued: set_blend_mode, set_clip and clear_clip end every sprite batch's run
@@ -80,12 +80,12 @@ void apply_draw_state() {
     }
 }
 
-// The one place a state change ends sprite runs: every sprite batch with sprites queued.
+// Where a state change ends sprite runs: every sprite batch's, through the sprites' own end.
 static void end_sprite_runs(DrawBreak kind) {
     for (uint64_t i = 0; i < batches.count; i++) {
         Batch *batch = batches.items[i];
-        if (batch->flush_callback == sprite_flush_callback && batch->vertex_count != 0) {
-            flush_batch_because(batch, kind);
+        if (batch->flush_callback == sprite_flush_callback) {
+            end_sprite_run(batch, kind);
         }
     }
 }

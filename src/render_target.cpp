@@ -3,7 +3,6 @@
 // put back afterwards. Leaves to camera.cpp the camera blocks, to draw_state.cpp the clip, to the
 // sprites drawing the texture.
 #include "canvas.h"
-#include "texture_sizes.h"
 
 #include <algorithm>
 #include <cassert>
@@ -44,7 +43,6 @@ RenderTarget create_render_target(int width, int height) {
     // Between flushes GL holds no scissor (draw_state.cpp), so this clears the whole texture.
     const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glClearNamedFramebufferfv(target.framebuffer, GL_COLOR, 0, transparent);
-    remember_texture_size(target.texture, width, height);
     log_printf("[RenderTarget %u] Created (%dx%d)\n", target.framebuffer, width, height);
     return target;
 }

@@ -11,20 +11,27 @@
 
 Batch *sprite_batch = nullptr;
 
-// ON RUNS. A sprite batch's queued sprites share one texture; the batch flushes first when the
-// next sprite needs another, or when one more instance would reach its capacity
-// (batch_would_overflow). The tint is per instance, so no tint ever ends a run.
+// ON RUNS. A sprite batch's queued sprites share one texture, blend mode and clip. A run ends,
+// and the batch is drawn before the next sprite is queued, when
+// - the next sprite names another texture, or
+// - one more sprite would reach the batch's capacity (batch_would_overflow), or
+// - the blend mode or the clip changes while sprites are queued (set_blend_mode, set_clip and
+//   clear_clip end it through end_sprite_run, so a run never mixes two).
+// Each such draw is counted in frame_stats().breaks under its reason.
+// The tint is per sprite, so no tint ever ends a run. Every flush, early or at flush_batches,
+// also closes the run, so the next sprite starts a new one and asks GL about its texture again:
+// a name deleted and handed out anew in between is then sized and bound as what it now names.
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
-    GLuint texture;    // the run's texture as the caller named it; 0: solid
+    uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
+// No GL name is this wide, so no sprite's texture matches a closed run.
+static constexpr uint64_t closed_run = UINT64_MAX;
+
 // One white texel: texture 0 samples it, so solid sprites need no program of their own.
 static GLuint white_texture = 0;
-// What sprite_texture_unit holds, so a flush of the same texture as the last skips the bind.
-// Every sprite batch shares the unit; nothing else in the library binds it.
-static GLuint unit_texture = 0;
 
 // llvmpipe draws nothing until a scene is flushed to its raster threads, and then waits for the
 // whole scene. Handing the driver every sprites_per_pipeline_flush sprites as they are drawn lets
@@ -40,6 +47,32 @@ static void start_run(SpriteRun *run, GLuint texture) {
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
     run->texel_size = Float4{width, height, width, height};
+}
+
+// A run drawn before flush_batches goes over what the batches registered before its own hold, as
+// it would at flush_batches: those are drawn first, so whatever was queued before a sprite lies
+// beneath it. Batches registered after the sprite batch keep waiting for flush_batches.
+static void draw_run_early(Batch *batch, DrawBreak kind) {
+    for (uint64_t i = 0; i < batches.count && batches.items[i] != batch; i++) {
+        if (batches.items[i]->vertex_count != 0) {
+            flush_batch_because(batches.items[i], kind);
+        }
+    }
+    flush_batch_because(batch, kind);
+}
+
+// Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
+[[gnu::noinline]] static void end_run(Batch *batch, GLuint texture, DrawBreak kind) {
+    if (batch->vertex_count != 0) {
+        draw_run_early(batch, kind);
+    }
+    start_run(static_cast<SpriteRun *>(batch->user_data), texture);
+}
+
+void end_sprite_run(Batch *batch, DrawBreak kind) {
+    if (batch->vertex_count != 0) {
+        draw_run_early(batch, kind);
+    }
 }
 
 Batch *create_sprite_batch() {
@@ -61,7 +94,7 @@ Batch *create_sprite_batch() {
     GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
     GLuint fragment_shader = load_shader("assets/sprite.frag", GL_FRAGMENT_SHADER);
     batch->program = create_program(vertex_shader, fragment_shader, 0);
-    start_run(run, 0);
+    run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
     for (VertexAttribute attribute : sprite_instance_attributes) {
@@ -84,21 +117,22 @@ void setup_sprites() {
     sprite_batch = create_sprite_batch();
 }
 
-// The run's texture reaches the unit only now, when the sprites are drawn.
+// The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
+// the unit may hold what a deleted name left there, or the texture a reused name named before.
 void sprite_flush_callback(Batch *batch) {
-    if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush && batch->vertex_count != 0) {
-        glFlush();
-        sprites_since_pipeline_flush = 0;
-    }
-    sprites_since_pipeline_flush += batch->vertex_count;
+    SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
     use_sprite_draw_state();
-    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
-    GLuint texture = run->texture == 0 ? white_texture : run->texture;
-    if (texture != unit_texture) {
-        glBindTextureUnit(sprite_texture_unit, texture);
-        unit_texture = texture;
+    if (batch->vertex_count != 0) {
+        if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
+            glFlush();
+            sprites_since_pipeline_flush = 0;
+        }
+        sprites_since_pipeline_flush += batch->vertex_count;
+        glBindTextureUnit(sprite_texture_unit,
+                          run->texture == 0 ? white_texture : static_cast<GLuint>(run->texture));
     }
+    run->texture = closed_run;
 }
 
 typedef float Float2 __attribute__((vector_size(8)));
@@ -126,18 +160,10 @@ static inline uint32_t pack_tint(Vector4 tint) {
 }
 
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
-// in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). The run ends first if the
-// texture changes, or if one more instance would reach the capacity. Any non-finite corner or
-// texture coordinate drops the sprite whole.
+// in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). Any non-finite corner or
+// region edge drops the sprite whole, before it can end a run.
 [[gnu::always_inline]] static inline void queue_sprite(Batch *batch, GLuint texture, Rect region,
                                                        Float4 first, Float4 second, Vector4 tint) {
-    SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
-    if (texture != run->texture) {
-        if (batch->vertex_count != 0) {
-            flush_batch_because(batch, DRAW_BREAK_TEXTURE);
-        }
-        start_run(run, texture);
-    }
     // The region's edges {left, top, right, bottom}. A negative extent keeps the region where a
     // positive one puts it, x to x + |width|, and swaps which edge lands on which side: left is
     // x + max(-width, 0), right x + max(width, 0). The max keeps a NaN, which drops the sprite.
@@ -145,16 +171,20 @@ static inline uint32_t pack_tint(Vector4 tint) {
     Float4 rect = join(&region, &region.width);
     Float4 offset = __builtin_shufflevector(rect, rect, 2, 3, 2, 3) * flip;
     offset = offset < zero ? zero : offset;
-    Float4 uv = (__builtin_shufflevector(rect, rect, 0, 1, 0, 1) + offset) * run->texel_size;
+    Float4 edges = __builtin_shufflevector(rect, rect, 0, 1, 0, 1) + offset;
     // x - x is 0 for every finite x and NaN for an infinity or a NaN.
-    Float4 check = (first - first) + (second - second) + (uv - uv);
+    Float4 check = (first - first) + (second - second) + (edges - edges);
     check += __builtin_shufflevector(check, check, 2, 3, 0, 1);
     if (check[0] + check[1] != 0.0f) {
         return;
     }
-    if (batch_would_overflow(batch, 1)) {
-        flush_batch_because(batch, DRAW_BREAK_FULL);
+    // What ends a run (ON RUNS, above): one condition a reason.
+    SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
+    if (texture != run->texture || batch_would_overflow(batch, 1)) {
+        end_run(batch, texture, texture != run->texture ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL);
     }
+    // texel_size is at most 1, so finite edges stay finite.
+    Float4 uv = edges * run->texel_size;
     static_assert(sizeof(SpriteInstance) == 52 && offsetof(SpriteInstance, corners23) == 16 &&
                   offsetof(SpriteInstance, texcoords) == 32 && offsetof(SpriteInstance, tint) == 48);
     uint32_t packed = pack_tint(tint);

@@ -1,27 +1,18 @@
-// Texture sizes by texture name: recorded by load_texture, or asked of GL once for a texture
-// the library did not make. Leaves to src/textures.cpp making textures, to renderers using sizes.
+// Texture sizes by texture name, asked of GL. Leaves to src/textures.cpp making textures, to the
+// renderers using sizes and asking only as often as they must.
 #include "texture_sizes.h"
 
 #include <cassert>
 
-// GL hands out texture names as small integers, so a flat table indexed by name stays small.
-static GrowList<TextureSize> texture_sizes = {};
-
-void remember_texture_size(GLuint texture, int32_t width, int32_t height) {
-    while (texture_sizes.count <= texture) {
-        grow_list_append(&texture_sizes, TextureSize{0, 0});
-    }
-    texture_sizes.items[texture] = TextureSize{width, height};
-}
-
+// A name that is no texture, or a renderbuffer's, leaves target and size at 0 (the query fails
+// with GL_INVALID_OPERATION); another kind of texture, a 2D array say, would be bound to its own
+// target on the unit while the sampler reads the 2D one.
 TextureSize texture_size(GLuint texture) {
-    if (texture < texture_sizes.count && texture_sizes.items[texture].width != 0) {
-        return texture_sizes.items[texture];
-    }
-    GLint width = 0, height = 0;
+    GLint target = 0, width = 0, height = 0;
+    glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
-    assert(width > 0 && height > 0 && "a sprite's texture must be a texture with storage");
-    remember_texture_size(texture, width, height);
+    assert(target == GL_TEXTURE_2D && width > 0 && height > 0 &&
+           "a sprite's texture must be a GL_TEXTURE_2D with storage");
     return TextureSize{width, height};
 }

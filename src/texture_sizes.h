@@ -1,17 +1,14 @@
-// The size of every texture the library has drawn from or loaded, by texture name, for the
-// renderers that address textures in texels. Private to src/; kept by src/texture_sizes.cpp.
+// The size of a texture by name, for the renderers that address textures in texels, asked of GL
+// itself. Private to src/; kept by src/texture_sizes.cpp.
 #pragma once
 
 #include "vantrel.h"
 
 struct TextureSize {
-    int32_t width, height; // 0 x 0: not known yet
+    int32_t width, height;
 };
 
-// Recorded by load_texture, which knows the size without asking GL.
-void remember_texture_size(GLuint texture, int32_t width, int32_t height);
-
-// The known size, or for a texture the library did not make, GL's answer, asked once and
-// remembered. A name reused after glDeleteTextures keeps the size first recorded for it, unless
-// load_texture made the new texture.
+// GL's own answer, asked anew at every call: a name deleted and handed out again, by load_texture
+// or by the program, may name a texture of another size, and nothing tells the library. Asserts
+// that the name is a GL_TEXTURE_2D with storage.
 TextureSize texture_size(GLuint texture);

@@ -1,10 +1,9 @@
 // Textures: image files into immutable RGBA8 textures, and textured, tinted quads that share a
 // draw call across up to max_textures textures, one texture unit per queued quad. Leaves to the
-// batch core: storage, capacity and drawing; the units are never unbound; sizes: texture_sizes.
+// batch core: storage, capacity and drawing; the units are never unbound.
 #include "image_decoder.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "regular_file.h"
-#include "texture_sizes.h"
 
 #include <cassert>
 #include <cinttypes>
@@ -220,7 +219,6 @@ GLuint load_texture(const char *path) {
         fail_texture(texture, path, "The driver did not store the %dx%d texture (%s)", width,
                      height, gl_error_name(error));
     }
-    remember_texture_size(texture, width, height);
     log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture, path, width,
                height, channels);
     return texture;

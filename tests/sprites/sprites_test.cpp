@@ -1,7 +1,8 @@
 // Sprites on the real driver: what a region, a mirror, texture 0, call order, a transform and a
 // tint put on screen (nearest filtering on a small sheet, pixels read back); how many draw calls
-// runs of one texture take and what frame_stats reports for them; textured quads keeping their
-// units across sprite flushes; bad input; and the set-up assertion.
+// runs of one texture take and what frame_stats reports for them; layering over the other batches
+// when a run is drawn early; textured quads keeping their units across sprite flushes; texture
+// names deleted and handed out again; bad input; and the assertions.
 #include "gl.h"
 #include "gl_calls.h"
 #include "harness.h"
@@ -35,28 +36,29 @@ const Rgb sheet_texels[2][4] = {
 Rgb cell_texel(int cell, int column, int row) {
     return sheet_texels[row][2 * cell + column];
 }
-
-class Sprites : public testing::Test {
-  protected:
-    // The renderers are set up once per process and stay registered, as a program keeps them.
-    static void SetUpTestSuite() {
-        if (quad_batch == nullptr) {
-            setup_quads();
-        }
-        if (texture_quad_batch == nullptr) {
-            setup_textures();
-        }
-        if (sprite_batch == nullptr) {
-            setup_sprites();
+std::vector<uint8_t> sheet_rgba() {
+    std::vector<uint8_t> rgba;
+    for (const auto &row : sheet_texels) {
+        for (Rgb c : row) {
+            rgba.insert(rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
         }
     }
+    return rgba;
+}
 
-    void SetUp() override {
-        flush_batches(); // every test starts on empty batches
+// Every test sets the renderers up afresh, as a program does once, and vt::GlStateTest puts the
+// registry back afterwards; sprite_batch, this file's own global, is put back here.
+class Sprites : public vt::GlStateTest {
+  protected:
+    Sprites() : sprite_batch_(sprite_batch) {
+        setup_quads();
+        setup_textures();
+        setup_sprites();
         vt::upload_test_camera();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
+    ~Sprites() override { sprite_batch = sprite_batch_; }
 
     // A texture made through load_texture from a PNG written for the test, filtered nearest so
     // every texel shows as its own block.
@@ -72,16 +74,11 @@ class Sprites : public testing::Test {
         glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         return texture;
     }
-    GLuint sheet() {
-        std::vector<uint8_t> rgba;
-        for (const auto &row : sheet_texels) {
-            for (Rgb c : row) {
-                rgba.insert(rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
-            }
-        }
-        return texture_of(4, 2, rgba);
-    }
+    GLuint sheet() { return texture_of(4, 2, sheet_rgba()); }
     GLuint solid(uint8_t r, uint8_t g, uint8_t b) { return texture_of(1, 1, {r, g, b, 255}); }
+
+  private:
+    Batch *sprite_batch_;
 };
 
 void expect_pixel(int x, int y, Rgb expected, int tolerance = 2) {
@@ -212,6 +209,16 @@ uint32_t other_batches() {
     return static_cast<uint32_t>(batches.count - 1);
 }
 
+// The recorded binds of a texture to the sprites' unit.
+size_t sprite_unit_binds(const vt::GlCallRecorder &recorder) {
+    std::string prefix = "glBindTextureUnit(" + std::to_string(sprite_texture_unit) + ", ";
+    size_t n = 0;
+    for (const std::string &call : recorder.calls) {
+        n += call.compare(0, prefix.size(), prefix) == 0;
+    }
+    return n;
+}
+
 struct RunCase {
     const char *name;
     int sprites;
@@ -228,7 +235,8 @@ class SpriteRuns : public Sprites, public testing::WithParamInterface<RunCase> {
 // Faults: a flush per sprite or per few hundred (the textured quads' limits), a texture change
 // that does not end the run, a run ending without one (a tint change, say), frame_stats missing
 // the early flushes or the other batches' empty ones, or not agreeing with the draws the driver
-// received.
+// received; a run's bind to unit 32 skipped because the unit held that name before (the name may
+// have been deleted and handed out again since), or a bind for an empty flush.
 TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
     const RunCase &c = GetParam();
     std::vector<GLuint> textures;
@@ -251,11 +259,13 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
     EXPECT_EQ(stats.draw_calls, other_batches() + c.sprite_draws);
     EXPECT_EQ(stats.vertices, sprite_instance_vertices * c.sprites);
     EXPECT_EQ(sprite_batch->draw_calls, 1u) << "the batch counters describe the final flush";
+    EXPECT_EQ(sprite_unit_binds(recorder), c.sprite_draws) << "one bind a run drawn";
 
     // The next frame reports itself alone.
     flush_batches();
     EXPECT_EQ(frame_stats().draw_calls, other_batches() + 1);
     EXPECT_EQ(frame_stats().vertices, 0u);
+    EXPECT_EQ(sprite_unit_binds(recorder), c.sprite_draws) << "an empty flush binds nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -298,32 +308,110 @@ TEST_F(Sprites, TexturedQuadsKeepTheirUnitsAcrossSpriteFlushes) {
     expect_pixel(300, 400, Rgb{255, 255, 0});
 }
 
-// Faults: a texture the library did not load read as size 0 (texel coordinates dividing by
-// zero), or asked about on every sprite instead of once.
-TEST_F(Sprites, TextureMadeOutsideTheLibraryIsSizedOnceByAskingGl) {
+struct LayerCase {
+    const char *name;
+    bool textured_beneath; // a textured quad beneath, else a coloured one
+    bool run_ends_full;    // the red run ends with a full batch, else with a texture change
+    bool quad_batch_after; // the quad is in a coloured batch registered after the sprite batch
+    Rgb ring, centre;      // in red alone, and where the red and the green sprite overlap
+};
+void PrintTo(const LayerCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteLayers : public Sprites, public testing::WithParamInterface<LayerCase> {};
+
+// A blue quad at P, then a red sprite over it whose run is drawn early, then a smaller green one
+// on top. Faults: the red run drawn before what the batches registered before the sprite batch
+// hold (the blue quad then covers it at flush_batches), or batches registered after the sprite
+// batch drawn early too (their quad then lies beneath the green sprite instead of over both).
+TEST_P(SpriteLayers, WhatWasQueuedBeforeASpriteLiesBeneathIt) {
+    const LayerCase &c = GetParam();
+    const Vector2 p = {200, 200};
+    if (c.quad_batch_after) {
+        push_quad(create_quad_batch(),
+                  MatrixMultiply(MatrixScale(100, 100, 1), MatrixTranslate(p.x, p.y, 0)),
+                  Vector4{0, 0, 1, 1});
+    } else if (c.textured_beneath) {
+        draw_texture(solid(0, 0, 255), p, Vector2{100, 100}, white);
+    } else {
+        draw_quad(p, Vector2{100, 100}, Vector4{0, 0, 1, 1});
+    }
+    GLuint red = solid(255, 0, 0), green = solid(0, 255, 0);
+    draw_sprite(red, Rect{0, 0, 1, 1}, p, Vector2{50, 50}, white);
+    int more = c.run_ends_full ? int(sprites_per_draw) - 1 : 0;
+    for (int i = 0; i < more; i++) {
+        draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{600, 400}, Vector2{2, 2}, white);
+    }
+    draw_sprite(green, Rect{0, 0, 1, 1}, p, Vector2{20, 20}, white);
+    flush_batches();
+    expect_pixel(int(p.x) + 15, int(p.y), c.ring);
+    expect_pixel(int(p.x), int(p.y), c.centre);
+    expect_pixel(int(p.x) - 40, int(p.y), Rgb{0, 0, 255}); // the quad's rim
+}
+
+constexpr Rgb red_rgb = {255, 0, 0}, green_rgb = {0, 255, 0}, blue_rgb = {0, 0, 255};
+INSTANTIATE_TEST_SUITE_P(
+    Layers, SpriteLayers,
+    testing::Values(
+        LayerCase{"ColouredByTextureChange", false, false, false, red_rgb, green_rgb},
+        LayerCase{"TexturedByTextureChange", true, false, false, red_rgb, green_rgb},
+        LayerCase{"ColouredByFullBatch", false, true, false, red_rgb, green_rgb},
+        LayerCase{"TexturedByFullBatch", true, true, false, red_rgb, green_rgb},
+        // Registered after the sprites, so drawn over them all at flush_batches.
+        LayerCase{"BatchRegisteredAfterStaysAbove", false, false, true, blue_rgb, blue_rgb}),
+    [](const testing::TestParamInfo<LayerCase> &param) { return param.param.name; });
+
+// Mesa hands freed names out again here: the test's environment sets force_gl_names_reuse, as
+// other drivers do by default.
+struct ReuseCase {
+    const char *name;
+    bool made_by_program; // the new texture from glCreateTextures, else from load_texture
+};
+void PrintTo(const ReuseCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteReusedName : public Sprites, public testing::WithParamInterface<ReuseCase> {};
+
+// Faults: the size of the texture a name named before kept (the new sheet's texels read as the old
+// 1x1 texture's, clamped to its edge), or the bind skipped because unit 32 held the name last
+// (deleting the old texture emptied the unit, so the sprite draws black).
+TEST_P(SpriteReusedName, DrawsWhatTheNameNowNames) {
+    const ReuseCase &c = GetParam();
+    GLuint old = solid(10, 20, 30);
+    draw_sprite(old, Rect{0, 0, 1, 1}, Vector2{200, 200}, Vector2{100, 100}, white);
+    flush_batches();
+    expect_pixel(200, 200, Rgb{10, 20, 30});
+    glDeleteTextures(1, &old);
+
     GLuint texture = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, 1, GL_RGBA8, 4, 2);
-    std::vector<uint8_t> rgba;
-    for (const auto &row : sheet_texels) {
-        for (Rgb c : row) {
-            rgba.insert(rgba.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), 255});
-        }
+    if (c.made_by_program) {
+        glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+        glTextureStorage2D(texture, 1, GL_RGBA8, 4, 2);
+        std::vector<uint8_t> rgba = sheet_rgba();
+        glTextureSubImage2D(texture, 0, 0, 0, 4, 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    } else {
+        texture = sheet();
     }
-    glTextureSubImage2D(texture, 0, 0, 0, 4, 2, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    GLuint other = solid(1, 2, 3);
-    vt::GlCallRecorder recorder;
-    for (int frame = 0; frame < 2; frame++) {
-        draw_sprite(texture, Rect{2, 0, 2, 2}, Vector2{200, 200}, Vector2{100, 100}, white);
-        draw_sprite(other, Rect{0, 0, 1, 1}, Vector2{500, 200}, Vector2{10, 10}, white);
-    }
+    ASSERT_EQ(texture, old) << "the driver did not hand the freed name out again";
+    glClear(GL_COLOR_BUFFER_BIT);
     draw_sprite(texture, Rect{2, 0, 2, 2}, Vector2{200, 200}, Vector2{100, 100}, white);
     flush_batches();
-    EXPECT_EQ(recorder.count("glGetTextureLevelParameteriv"), 2u) << "width and height, once";
     expect_quadrants(200, 200, [](int column, int row) { return cell_texel(1, column, row); });
 }
+
+INSTANTIATE_TEST_SUITE_P(Reuse, SpriteReusedName,
+                         testing::Values(ReuseCase{"ByLoadTexture", false},
+                                         ReuseCase{"ByTheProgram", true}),
+                         [](const testing::TestParamInfo<ReuseCase> &param) {
+                             return param.param.name;
+                         });
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 struct BadInputCase {
     const char *name;
@@ -331,6 +419,11 @@ struct BadInputCase {
     Vector2 size;
     bool drawn;
     Rgb expected; // at the sprite's centre
+    Vector2 position = {400, 300};
+    // Through draw_sprite_trans when set: the same placement as a matrix, with these entries
+    // replaced by `value`.
+    std::vector<float Matrix::*> matrix_entries = {};
+    float value = 0;
 };
 void PrintTo(const BadInputCase &c, std::ostream *out) {
     *out << c.name;
@@ -338,21 +431,30 @@ void PrintTo(const BadInputCase &c, std::ostream *out) {
 
 class SpriteBadInput : public Sprites, public testing::WithParamInterface<BadInputCase> {};
 
-// Faults: a non-finite value reaching the vertices (NaN positions are left to the driver), a
+// Faults: a non-finite position, size, region or matrix entry reaching the vertices instead of
+// dropping the sprite, a NaN in the matrix's z or w row (which no corner reads) dropping one, a
 // zero-size region dividing or sampling outside the texture, a region beyond the edge wrapping
 // round instead of clamping to the edge texels as the texture's sampler state says.
 TEST_P(SpriteBadInput, DrawsPredictablyOrNotAtAll) {
     const BadInputCase &c = GetParam();
     uint32_t instances_before = sprite_batch->vertex_count;
-    draw_sprite(sheet(), c.region, Vector2{400, 300}, c.size, white);
+    GLuint texture = sheet();
+    if (c.matrix_entries.empty()) {
+        draw_sprite(texture, c.region, c.position, c.size, white);
+    } else {
+        Matrix transform = MatrixMultiply(MatrixScale(c.size.x, c.size.y, 1),
+                                          MatrixTranslate(c.position.x, c.position.y, 0));
+        for (float Matrix::*entry : c.matrix_entries) {
+            transform.*entry = c.value;
+        }
+        draw_sprite_trans(texture, c.region, transform, white);
+    }
     EXPECT_EQ(sprite_batch->vertex_count, instances_before + (c.drawn ? 1u : 0u));
     flush_batches();
     expect_pixel(400, 300, c.expected);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-constexpr float inf = std::numeric_limits<float>::infinity();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 INSTANTIATE_TEST_SUITE_P(
     BadInput, SpriteBadInput,
     testing::Values(
@@ -364,7 +466,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"InfiniteSize", {0, 0, 2, 2}, {inf, 100}, false, {0, 0, 0}},
         BadInputCase{"NaNSize", {0, 0, 2, 2}, {100, nan}, false, {0, 0, 0}},
         BadInputCase{"NaNRegion", {nan, 0, 2, 2}, {100, 100}, false, {0, 0, 0}},
-        BadInputCase{"InfiniteRegion", {0, 0, 2, inf}, {100, 100}, false, {0, 0, 0}}),
+        BadInputCase{"InfiniteRegion", {0, 0, 2, inf}, {100, 100}, false, {0, 0, 0}},
+        BadInputCase{"NaNPosition", {3, 1, 1, 1}, {100, 100}, false, {0, 0, 0}, {nan, 300}},
+        BadInputCase{"InfinitePosition", {3, 1, 1, 1}, {100, 100}, false, {0, 0, 0}, {400, -inf}},
+        BadInputCase{"NaNMatrixTranslation", {3, 1, 1, 1}, {100, 100}, false, {0, 0, 0},
+                     {400, 300}, {&Matrix::m13}, nan},
+        BadInputCase{"InfiniteMatrixScale", {3, 1, 1, 1}, {100, 100}, false, {0, 0, 0},
+                     {400, 300}, {&Matrix::m0}, inf},
+        // The unit quad's z is 0, but NaN times 0 is NaN: the z column reaches the corners.
+        BadInputCase{"NaNMatrixZColumn", {3, 1, 1, 1}, {100, 100}, false, {0, 0, 0},
+                     {400, 300}, {&Matrix::m8}, nan},
+        // The z and w rows give a corner's z and w, which sprites never read.
+        BadInputCase{"NaNMatrixZAndWRows", {3, 1, 1, 1}, {100, 100}, true, {128, 64, 32},
+                     {400, 300},
+                     {&Matrix::m2, &Matrix::m6, &Matrix::m10, &Matrix::m14, &Matrix::m3,
+                      &Matrix::m7, &Matrix::m11, &Matrix::m15},
+                     nan}),
     [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
 
 // Fault: drawing before set-up dereferencing a null batch instead of the assertion that says why.
@@ -379,12 +496,61 @@ TEST_F(Sprites, DrawingBeforeSetupSpritesFailsTheAssertion) {
         "setup_sprites\\(\\) called\\?");
 }
 
-// Fault: a name that is no texture read as size 0, so its texel coordinates divide by zero.
-TEST_F(Sprites, ANameThatIsNoTextureFailsTheAssertion) {
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
-    EXPECT_DEATH(
-        draw_sprite(987654, Rect{0, 0, 1, 1}, Vector2{1, 1}, Vector2{1, 1}, white),
-        "src/texture_sizes.cpp:[0-9]+: .*a sprite's texture must be a texture with storage");
+enum class NotATexture { NeverMade, Deleted, Renderbuffer, ArrayTexture, WithoutStorage };
+struct NotATextureCase {
+    const char *name;
+    NotATexture kind;
+};
+void PrintTo(const NotATextureCase &c, std::ostream *out) {
+    *out << c.name;
 }
+
+class SpriteNotATexture : public Sprites, public testing::WithParamInterface<NotATextureCase> {};
+
+// Faults: a name that names no 2D texture with storage read as size 0 (texel coordinates
+// dividing by zero), drawn black from an empty unit, or drawn as whatever unit 32 held before; a
+// deleted name still sized and bound from what the library remembered of it.
+TEST_P(SpriteNotATexture, FailsTheAssertion) {
+    const NotATextureCase &c = GetParam();
+    GLuint name = 987654;
+    switch (c.kind) {
+    case NotATexture::NeverMade:
+        break;
+    case NotATexture::Deleted:
+        name = solid(1, 2, 3);
+        draw_sprite(name, Rect{0, 0, 1, 1}, Vector2{1, 1}, Vector2{1, 1}, white);
+        flush_batches();
+        glDeleteTextures(1, &name);
+        break;
+    case NotATexture::Renderbuffer:
+        // Renderbuffers have names of their own: skip those that a texture also has.
+        for (int tries = 0; tries < 100 && (name == 987654 || glIsTexture(name)); tries++) {
+            glCreateRenderbuffers(1, &name);
+            glNamedRenderbufferStorage(name, GL_RGBA8, 4, 4);
+        }
+        ASSERT_FALSE(glIsTexture(name));
+        break;
+    case NotATexture::ArrayTexture:
+        glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &name);
+        glTextureStorage3D(name, 1, GL_RGBA8, 4, 4, 2);
+        break;
+    case NotATexture::WithoutStorage:
+        glCreateTextures(GL_TEXTURE_2D, 1, &name);
+        break;
+    }
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(draw_sprite(name, Rect{0, 0, 1, 1}, Vector2{1, 1}, Vector2{1, 1}, white),
+                 "src/texture_sizes.cpp:[0-9]+: .*a sprite's texture must be a GL_TEXTURE_2D "
+                 "with storage");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NotATextures, SpriteNotATexture,
+    testing::Values(NotATextureCase{"NeverMade", NotATexture::NeverMade},
+                    NotATextureCase{"Deleted", NotATexture::Deleted},
+                    NotATextureCase{"Renderbuffer", NotATexture::Renderbuffer},
+                    NotATextureCase{"ArrayTexture", NotATexture::ArrayTexture},
+                    NotATextureCase{"WithoutStorage", NotATexture::WithoutStorage}),
+    [](const testing::TestParamInfo<NotATextureCase> &param) { return param.param.name; });
 
 } // namespace

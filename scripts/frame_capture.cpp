@@ -1,10 +1,16 @@
-// A preloaded shim for the bunnymark under test: on the swap numbered VANTREL_CAPTURE_FRAME
-// (counting from 1) it reads the finished back buffer with glReadPixels and writes it to
-// VANTREL_CAPTURE_FILE (width and height as two 32-bit numbers, then RGBA rows bottom to top),
-// then swaps as usual. On the first swap, if VANTREL_BUFFERS_FILE is set, it writes there what
-// the default framebuffer has for depth and for stencil, as "depth T stencil T" with each T the
-// attachment's GL object type (0, GL_NONE, when there is none). It changes nothing else, so the
-// frame is the program's own.
+// A preloaded shim that captures a program's frame from the outside, so the program needs no
+// screenshot code: the example tests, `make gallery` and the bunnymark tests preload it. On the
+// swap numbered VANTREL_CAPTURE_FRAME (counting from 1) it reads the finished back buffer with
+// glReadPixels and writes it to VANTREL_CAPTURE_FILE (width and height as two 32-bit numbers,
+// then RGBA rows bottom to top), then swaps as usual. On the first swap, if VANTREL_BUFFERS_FILE
+// is set, it writes there what the default framebuffer has for depth and for stencil, as
+// "depth T stencil T" with each T the attachment's GL object type (0, GL_NONE, when there is
+// none). Two more, both off unless set:
+// - VANTREL_CAPTURE_CLOSE: after the capture, set the window's close flag, so the program ends
+//   the way it does when its window is closed.
+// - VANTREL_CAPTURE_CLOCK=F: glfwGetTime reports the swaps so far over F (frames a second), so a
+//   program animated by the clock draws the same frame N on every run, however slow the driver.
+// It changes nothing else, so the frame is the program's own.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -67,10 +73,34 @@ static void capture(GLFWwindow *window, const char *path) {
     fclose(file);
 }
 
+static uint64_t swaps = 0;
+
+static void close_window(GLFWwindow *window) {
+    using SetShouldClose = void (*)(GLFWwindow *, int);
+    auto set_should_close =
+        reinterpret_cast<SetShouldClose>(dlsym(RTLD_DEFAULT, "glfwSetWindowShouldClose"));
+    if (set_should_close == nullptr) {
+        abort();
+    }
+    set_should_close(window, GLFW_TRUE);
+}
+
+extern "C" double glfwGetTime() {
+    using GetTime = double (*)();
+    static GetTime real = reinterpret_cast<GetTime>(dlsym(RTLD_NEXT, "glfwGetTime"));
+    const char *clock = getenv("VANTREL_CAPTURE_CLOCK");
+    if (clock != nullptr && strtod(clock, nullptr) > 0.0) {
+        return static_cast<double>(swaps) / strtod(clock, nullptr);
+    }
+    if (real == nullptr) {
+        abort();
+    }
+    return real();
+}
+
 extern "C" void glfwSwapBuffers(GLFWwindow *window) {
     using SwapBuffers = void (*)(GLFWwindow *);
     static SwapBuffers real = reinterpret_cast<SwapBuffers>(dlsym(RTLD_NEXT, "glfwSwapBuffers"));
-    static uint64_t swaps = 0;
     const char *frame = getenv("VANTREL_CAPTURE_FRAME");
     const char *path = getenv("VANTREL_CAPTURE_FILE");
     if (real == nullptr) {
@@ -83,6 +113,9 @@ extern "C" void glfwSwapBuffers(GLFWwindow *window) {
     }
     if (frame != nullptr && path != nullptr && swaps == strtoull(frame, nullptr, 10)) {
         capture(window, path);
+        if (getenv("VANTREL_CAPTURE_CLOSE") != nullptr) {
+            close_window(window);
+        }
     }
     real(window);
 }
