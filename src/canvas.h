@@ -8,7 +8,9 @@
 // The blend and scissor state of one draw call. Sprites draw with the canvas's blend mode and
 // clip; every other batch with the state create_window set, which GL holds between flushes.
 void use_fixed_draw_state();  // the coloured and textured quads': alpha blending, no scissor
-void use_sprite_draw_state(); // the blend mode and clip set for sprites
+// The blend mode and clip set for sprites. An opaque run (an opaque texture, every tint's alpha
+// 1) under BLEND_ALPHA draws with blending off: the same pixels, without reading the framebuffer.
+void use_sprite_draw_state(bool opaque_run);
 void apply_draw_state();      // makes GL hold what was asked, with only the calls that change it
 
 // The sprite clip of the window while a render target is begun, put back at its end.

@@ -53,8 +53,12 @@ void use_fixed_draw_state() {
     wanted = DrawState{blend_fixed, {}};
 }
 
-void use_sprite_draw_state() {
-    wanted = DrawState{static_cast<uint8_t>(blend_mode), clip};
+// BLEND_ALPHA with src.a = 1 gives colour src and alpha 1 whatever dst is, which is BLEND_NONE's
+// result for such a source. Skipping the blend spares llvmpipe the read of every pixel: the 416
+// opaque 64x64 sprites of the canvas benchmark drew in about half the time.
+void use_sprite_draw_state(bool opaque_run) {
+    BlendMode mode = blend_mode == BLEND_ALPHA && opaque_run ? BLEND_NONE : blend_mode;
+    wanted = DrawState{static_cast<uint8_t>(mode), clip};
 }
 
 void apply_draw_state() {

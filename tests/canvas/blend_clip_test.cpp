@@ -3,6 +3,7 @@
 // blending unclipped; nothing outside a clip touched and all inside drawn, in the window and in a
 // target; a clip that draws nothing; and a glClear after clipped sprites clearing everything.
 #include "canvas.h"
+#include "gl_calls.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -175,5 +177,96 @@ TEST_F(Canvas, ClearAfterClippedSpritesClearsTheWholeWindow) {
     EXPECT_TRUE(canvas_test::near(window_pixel(400, 300), Rgba{0, 255, 0, 255}, 0));
     EXPECT_TRUE(canvas_test::near(window_pixel(15, 15), Rgba{0, 255, 0, 255}, 0));
 }
+
+} // namespace
+
+namespace {
+
+struct OpaqueRunCase {
+    const char *name;
+    GLenum format;      // of the sprite's texture; 0: texture 0, the white texel
+    GLint alpha_swizzle;
+    float tint_alpha;   // of the run's second sprite, the one read back
+    BlendMode mode;
+    bool unblended;     // the run drawn with blending off
+};
+void PrintTo(const OpaqueRunCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class OpaqueRuns : public Canvas, public testing::WithParamInterface<OpaqueRunCase> {};
+
+// Faults: blending turned off for a run with one translucent tint, for a texture whose alpha may
+// be below 1 (an RGBA format, or alpha swizzled from another channel), or under another mode than
+// BLEND_ALPHA, each changing the pixel; or the rule never engaging for an opaque run. The texel
+// is (0.6, 0.4, 0.2) with the alpha the format gives; the target starts at dst.
+TEST_P(OpaqueRuns, OpaqueRunsDrawUnblendedWithTheSamePixels) {
+    const OpaqueRunCase &c = GetParam();
+    const float dst[4] = {0.2f, 0.4f, 0.6f, 0.5f};
+    const uint8_t texel[4] = {153, 102, 51, 128};
+    GLuint texture = 0;
+    if (c.format != 0) {
+        glCreateTextures(GL_TEXTURE_2D, 1, &texture);
+        glTextureStorage2D(texture, 1, c.format, 1, 1);
+        glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+        glTextureParameteri(texture, GL_TEXTURE_SWIZZLE_A, c.alpha_swizzle);
+    }
+    testing::internal::CaptureStdout();
+    RenderTarget target = create_render_target(8, 8);
+    testing::internal::GetCapturedStdout();
+    begin_render_target(&target);
+    glClearColor(dst[0], dst[1], dst[2], dst[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    set_blend_mode(c.mode);
+    draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{4, 4}, Vector2{8, 8}, Vector4{1, 1, 1, 1});
+    draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 1, 1, c.tint_alpha});
+    size_t disables = 0;
+    {
+        vt::GlCallRecorder recorder;
+        end_render_target();
+        for (const std::string &call : recorder.calls) {
+            disables += call == "glDisable(" + std::to_string(GL_BLEND) + ")";
+        }
+    }
+    EXPECT_EQ(disables, c.unblended ? 1u : 0u);
+
+    // The expected texel at the second sprite, from the formulas, with the format's alpha.
+    float s[4] = {0.6f, 0.4f, 0.2f, 1.0f};
+    if (c.format == 0) {
+        s[0] = s[1] = s[2] = 1.0f;
+    } else if (c.alpha_swizzle == GL_RED) {
+        s[3] = s[0];
+    } else if (c.format == GL_RGBA8 && c.alpha_swizzle != GL_ONE) {
+        s[3] = 128 / 255.0f;
+    }
+    // The first sprite (tint alpha 1), then the second over it.
+    auto blend = [&](float *d, float sa) {
+        for (int i = 0; i < 3; i++) {
+            d[i] = c.mode == BLEND_ADD ? std::min(1.0f, s[i] * sa + d[i]) : s[i] * sa + d[i] * (1 - sa);
+        }
+        d[3] = c.mode == BLEND_ADD ? d[3] : sa + d[3] * (1 - sa);
+    };
+    float d[4] = {dst[0], dst[1], dst[2], dst[3]};
+    blend(d, s[3]);
+    blend(d, s[3] * c.tint_alpha);
+    Rgba want{int(std::round(d[0] * 255)), int(std::round(d[1] * 255)), int(std::round(d[2] * 255)),
+              int(std::round(d[3] * 255))};
+    Rgba got = canvas_test::texels_of(target).at(1, 1);
+    EXPECT_TRUE(canvas_test::near(got, want, 2)) << got << "; expected " << want;
+    if (texture != 0) {
+        glDeleteTextures(1, &texture);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OpaqueRuns,
+    testing::Values(OpaqueRunCase{"RgbTextureOpaqueTints", GL_RGB8, GL_ALPHA, 1.0f, BLEND_ALPHA, true},
+                    OpaqueRunCase{"WhiteTexelOpaqueTints", 0, GL_ALPHA, 1.0f, BLEND_ALPHA, true},
+                    OpaqueRunCase{"AlphaSwizzledToOne", GL_RGBA8, GL_ONE, 1.0f, BLEND_ALPHA, true},
+                    OpaqueRunCase{"OneTranslucentTint", GL_RGB8, GL_ALPHA, 0.5f, BLEND_ALPHA, false},
+                    OpaqueRunCase{"RgbaTexture", GL_RGBA8, GL_ALPHA, 1.0f, BLEND_ALPHA, false},
+                    OpaqueRunCase{"AlphaSwizzledFromRed", GL_RGB8, GL_RED, 1.0f, BLEND_ALPHA, false},
+                    OpaqueRunCase{"AdditiveMode", GL_RGB8, GL_ALPHA, 1.0f, BLEND_ADD, false}),
+    [](const testing::TestParamInfo<OpaqueRunCase> &param) { return param.param.name; });
 
 } // namespace
