@@ -8,6 +8,7 @@
 #include "bunnies.h"
 #include "scene.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -89,6 +90,23 @@ inline scene::Scene opaque_fill() {
     scene::Scene s;
     scene::make_scene("sprite-fill", 416, 1, &s);
     return s;
+}
+
+// Warm-up frames, then the measured ones: each draw() timed (it ends in glFinish), present()
+// after it outside the clock.
+template <typename Draw, typename Present>
+std::vector<double> timed_frames(const Options &options, Draw &&draw, Present &&present) {
+    std::vector<double> frame_ms;
+    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
+        auto start = std::chrono::steady_clock::now();
+        draw();
+        auto end = std::chrono::steady_clock::now();
+        if (frame >= options.warmup) {
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        present();
+    }
+    return frame_ms;
 }
 
 // Median of the measured frames and the rest, on one line: frames_ms as bench/run.py reads them.

@@ -8,7 +8,6 @@
 #include "canvas_peer.h"
 #include "sdl_peer.h"
 
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -142,17 +141,10 @@ int main(int argc, char **argv) {
         finish();
     };
 
-    std::vector<double> frame_ms;
-    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
-        auto start = std::chrono::steady_clock::now();
-        draw_frame();
-        auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup) {
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
+    std::vector<double> frame_ms = canvas_peer::timed_frames(options, draw_frame, [&] {
         SDL_RenderPresent(renderer);
         SDL_PumpEvents();
-    }
+    });
     sdl_peer::GlCounts counts = sdl_peer::counted(draw_frame);
     canvas_peer::print_result("sdl", options, frame_ms, counts.draws);
     SDL_DestroyRenderer(renderer);

@@ -1,23 +1,23 @@
 // The vantrel peer of the canvas benchmark (scenes in canvas_peer.h): additive particles with
 // BLEND_ADD; the bunnymark into a render target at half size, the target scaled to the window;
-// the opaque fill with blending as usual (--form alpha) or off (--form none: the same pixels,
-// what drawing an opaque run unblended saves). A frame is timed from the camera to glFinish
+// the opaque fill from an RGBA8 texture (--form rgba: the library cannot know its texels are
+// opaque, so it blends) or from an RGB8 one (--form rgb: an opaque run, drawn with blending off,
+// the same pixels). A frame is timed from the camera to glFinish
 // after flush_batches, the swap outside the clock; the draw calls are frame_stats'.
 #include "bench_support.h"
 #include "bunnymark_peer.h"
 #include "canvas_peer.h"
 
-#include <chrono>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-GLuint texture_of(int width, int height, const uint8_t *rgba) {
+GLuint texture_of(int width, int height, const uint8_t *rgba, GLenum format = GL_RGBA8) {
     GLuint texture = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
+    glTextureStorage2D(texture, 1, format, width, height);
     glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     // SDL2 samples nearest by default; the peers filter alike.
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -71,9 +71,9 @@ int main(int argc, char **argv) {
         for (size_t p = 0; p < rgba.size(); p += 4) {
             scene::texture_colour(0, &rgba[p]);
         }
-        texture = texture_of(scene::texture_side, scene::texture_side, rgba.data());
+        texture = texture_of(scene::texture_side, scene::texture_side, rgba.data(),
+                             options.form == "rgb" ? GL_RGB8 : GL_RGBA8);
     }
-    const bool unblended = options.form == "none";
 
     auto draw_frame = [&] {
         set_camera(Camera2D{});
@@ -107,31 +107,20 @@ int main(int argc, char **argv) {
                         Vector2{canvas_peer::width / 2.0f, canvas_peer::height / 2.0f},
                         Vector2{float(canvas_peer::width), float(canvas_peer::height)}, Vector4{1, 1, 1, 1});
         } else {
-            if (unblended) {
-                set_blend_mode(BLEND_NONE);
-            }
             const Rect region{0, 0, float(scene::texture_side), float(scene::texture_side)};
             for (const scene::Quad &q : fill.quads) {
                 draw_sprite(texture, region, Vector2{q.left + q.side / 2, q.top + q.side / 2},
                             Vector2{q.side, q.side}, Vector4{1, 1, 1, 1});
             }
-            set_blend_mode(BLEND_ALPHA);
         }
         flush_batches();
         glFinish();
     };
 
-    std::vector<double> frame_ms;
-    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
-        auto start = std::chrono::steady_clock::now();
-        draw_frame();
-        auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup) {
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
+    std::vector<double> frame_ms = canvas_peer::timed_frames(options, draw_frame, [&] {
         glfwSwapBuffers(window);
         glfwPollEvents();
-    }
+    });
     canvas_peer::print_result("vantrel", options, frame_ms, frame_stats().draw_calls);
     glfwDestroyWindow(window);
     glfwTerminate();

@@ -562,9 +562,10 @@ CANVAS_SCENES = [  # (scene, n, label, vantrel forms, what SDL2 draws with)
     ("particles", 10000, "10k additive 8x8 particles", ["alpha"], "SDL_BLENDMODE_ADD"),
     ("target-bunnies", 10000, "10k bunnies into a 400x300 target, scaled to 800x600", ["alpha"],
      "SDL_SetRenderTarget"),
-    ("opaque-fill", 416, "416 opaque 64x64 sprites", ["alpha", "none"], "SDL_BLENDMODE_NONE"),
+    ("opaque-fill", 416, "416 opaque 64x64 sprites", ["rgba", "rgb"], "SDL_BLENDMODE_NONE"),
 ]
-CANVAS_FORMS = {"alpha": "blending as usual", "none": "blending off (BLEND_NONE: the opaque-run rule's pixels)"}
+CANVAS_FORMS = {"alpha": "as shipped", "rgba": "RGBA8 texture: blended",
+                "rgb": "RGB8 texture: an opaque run, unblended"}
 
 
 def run_canvas(args, out, log, machine):

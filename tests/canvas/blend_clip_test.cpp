@@ -36,12 +36,7 @@ class BlendModes : public Canvas, public testing::WithParamInterface<BlendCase> 
 TEST_P(BlendModes, PixelFollowsTheFormula) {
     const BlendCase &c = GetParam();
     const float src[4] = {0.8f, 0.4f, 0.6f, 0.6f}, dst[4] = {0.2f, 0.5f, 0.7f, 0.5f};
-    testing::internal::CaptureStdout();
-    RenderTarget target = create_render_target(8, 8);
-    testing::internal::GetCapturedStdout();
-    begin_render_target(&target);
-    glClearColor(dst[0], dst[1], dst[2], dst[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
+    RenderTarget target = canvas_test::begun_target_at(dst);
     set_blend_mode(c.mode);
     canvas_test::solid_sprite(Vector2{4, 4}, Vector2{8, 8}, Vector4{src[0], src[1], src[2], src[3]});
     end_render_target();
@@ -117,9 +112,7 @@ TEST_P(Clips, NothingOutsideIsTouchedAndEverythingInsideIsDrawn) {
     const int width = c.in_target ? 64 : 800, height = c.in_target ? 48 : 600;
     RenderTarget target = {};
     if (c.in_target) {
-        testing::internal::CaptureStdout();
-        target = create_render_target(width, height);
-        testing::internal::GetCapturedStdout();
+        target = canvas_test::quiet_target(width, height);
         begin_render_target(&target);
     }
     set_clip(c.position, c.size);
@@ -211,12 +204,7 @@ TEST_P(OpaqueRuns, OpaqueRunsDrawUnblendedWithTheSamePixels) {
         glTextureSubImage2D(texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
         glTextureParameteri(texture, GL_TEXTURE_SWIZZLE_A, c.alpha_swizzle);
     }
-    testing::internal::CaptureStdout();
-    RenderTarget target = create_render_target(8, 8);
-    testing::internal::GetCapturedStdout();
-    begin_render_target(&target);
-    glClearColor(dst[0], dst[1], dst[2], dst[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
+    RenderTarget target = canvas_test::begun_target_at(dst);
     set_blend_mode(c.mode);
     draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{4, 4}, Vector2{8, 8}, Vector4{1, 1, 1, 1});
     draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 1, 1, c.tint_alpha});

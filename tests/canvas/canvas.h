@@ -47,6 +47,25 @@ inline Texels texels_of(const RenderTarget &target) {
     return t;
 }
 
+// A render target, its "Created" log line kept out of the test's output; filtered nearest.
+inline RenderTarget quiet_target(int width, int height) {
+    testing::internal::CaptureStdout();
+    RenderTarget target = create_render_target(width, height);
+    testing::internal::GetCapturedStdout();
+    glTextureParameteri(target.texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTextureParameteri(target.texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    return target;
+}
+
+// An 8x8 target begun and cleared to dst: one pixel to blend into, alpha included.
+inline RenderTarget begun_target_at(const float dst[4]) {
+    RenderTarget target = quiet_target(8, 8);
+    begin_render_target(&target);
+    glClearColor(dst[0], dst[1], dst[2], dst[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return target;
+}
+
 // A solid sprite (texture 0) of that colour, centred on the position.
 inline void solid_sprite(Vector2 position, Vector2 size, Vector4 colour) {
     draw_sprite(0, Rect{0, 0, 1, 1}, position, size, colour);

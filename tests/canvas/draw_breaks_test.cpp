@@ -95,12 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Begin flushes the queued sprites and quads, end the sprite drawn into the target.
         BreakCase{"Target",
                   [] {
-                      static RenderTarget target = [] {
-                          testing::internal::CaptureStdout();
-                          RenderTarget made = create_render_target(16, 16);
-                          testing::internal::GetCapturedStdout();
-                          return made;
-                      }();
+                      static RenderTarget target = canvas_test::quiet_target(16, 16);
                       sprite();
                       draw_quad({50, 50}, {4, 4}, {1, 1, 1, 1});
                       begin_render_target(&target);

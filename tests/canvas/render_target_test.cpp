@@ -10,19 +10,11 @@
 namespace {
 
 using canvas_test::Canvas;
+using canvas_test::quiet_target;
 using canvas_test::Rgba;
 using canvas_test::window_pixel;
 
 constexpr Rgba red = {255, 0, 0, 255}, green = {0, 255, 0, 255}, black = {0, 0, 0, 255};
-
-RenderTarget quiet_target(int width, int height) {
-    testing::internal::CaptureStdout();
-    RenderTarget target = create_render_target(width, height);
-    testing::internal::GetCapturedStdout();
-    glTextureParameteri(target.texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(target.texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    return target;
-}
 
 // A 40x30 target with a red 4x4 marker in its top-left corner and a green one in its
 // bottom-right, over transparent.
