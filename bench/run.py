@@ -15,6 +15,8 @@ import subprocess
 import sys
 import time
 
+import bench_docs
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # (scene, n, textures, SDL forms: the best form first, then the typical one)
@@ -151,6 +153,9 @@ def main():
     parser.add_argument("--sections", default=",".join(SECTIONS),
                         help="comma-separated sections to run, of: %s" % ", ".join(SECTIONS))
     parser.add_argument("--bunnymark-only", action="store_true", help="the same as --sections bunnymark")
+    parser.add_argument("--docs", default=os.path.join(ROOT, "docs", "benchmarks.md"),
+                        help="the page whose tables the run replaces (its plots go to docs/bench/)")
+    parser.add_argument("--no-docs", action="store_true", help="write build/bench/ only")
     args = parser.parse_args()
     chosen = ["bunnymark"] if args.bunnymark_only else [name for name in args.sections.split(",") if name]
     unknown = [name for name in chosen if name not in SECTIONS]
@@ -162,9 +167,21 @@ def main():
     # A run of some sections starts results.md afresh, so the file describes this run alone.
     open(os.path.join(out, "results.md"), "w").close()
     machine = machine_info(gl_version_of(args))
+    results = os.path.join(out, "results.md")
+    runs = []  # (section, the markdown it appended, the plots it wrote, when it started)
     for name in chosen:
+        started, before = time.time(), os.path.getsize(results)
         SECTIONS[name](args, out, log, machine)
+        with open(results, "rb") as file:
+            file.seek(before)
+            markdown = file.read().decode()
+        plots = sorted(f for f in os.listdir(out) if f.endswith(".png") and os.path.getmtime(os.path.join(out, f)) >= started)
+        runs.append((name, markdown, plots, started))
     print("bench: results in %s (results.md, bench.png)" % out)
+    if not args.no_docs:
+        settings = "--frames %d --rounds %d" % (args.frames, args.rounds)
+        bench_docs.write(args.docs, out, machine, runs, ROOT, settings)
+        print("bench: tables and plots of %s written into %s" % (", ".join(chosen), args.docs))
 
 
 def gl_version_of(args):

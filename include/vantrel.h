@@ -29,6 +29,7 @@ __attribute__((format(printf, 1, 2))) void log_printf(const char *format, ...);
 // ---------------------------------------------------------------------------------------------
 // GrowList: the one growable list. A zeroed list is empty and owns no storage.
 
+// A growable array of trivially copyable T; {} is an empty list that owns no storage.
 template <typename T>
 struct GrowList {
     T *items;
@@ -62,23 +63,34 @@ void grow_list_append(GrowList<T> *list, T item) {
 
 extern bool gl_initialized; // GLFW is up and the context hints are set
 
-void init_gl(int major, int minor);                                // glfwInit, hints, log
-GLFWwindow *create_window(int width, int height, const char *title); // never returns on failure
-void framebuffer_size_callback(GLFWwindow *window, int width, int height); // viewport follows
+// Starts GLFW and sets the core-profile hints for GL major.minor (the version is logged as asked,
+// not as delivered); exits with 255 if GLFW cannot start. Window hints set after it are kept.
+void init_gl(int major, int minor);
+// Opens a width x height window (screen coordinates) with a current context, GL loaded through
+// glad, the viewport, a resize callback and alpha blending; runs init_gl(4, 6) first unless GLFW
+// is up. Never returns on failure: one line, then exit status 255.
+GLFWwindow *create_window(int width, int height, const char *title);
+// The resize callback create_window installs: the viewport follows the framebuffer (pixels).
+void framebuffer_size_callback(GLFWwindow *window, int width, int height);
 
 void enable_debug_output(); // driver messages above notification severity go to the log
+// The debug callback enable_debug_output installs: one "[source] TYPE (SEVERITY): id, message"
+// line a message, possibly late and from the driver's thread; keeps no state.
 void GLAPIENTRY message_callback(GLenum source, GLenum type, GLuint id, GLenum severity,
                                  GLsizei length, const GLchar *message, const void *user_param);
 
 // ---------------------------------------------------------------------------------------------
 // Vertex batches (src/batch.cpp)
 
+// One vertex attribute of a batch's layout, at the location of its place in the list.
 struct VertexAttribute {
     GLenum type;        // component type, e.g. GL_FLOAT
     uint64_t type_size; // bytes per component
     int32_t components; // 1 to 4
 };
 
+// CPU-side vertices of one draw call and their GL buffer, vertex array and program; made by
+// new_batch, owned by `batches`, never released.
 struct Batch {
     GLuint vbo;
     GLuint vao;
@@ -98,9 +110,13 @@ struct Batch {
 
 extern GrowList<Batch *> batches; // every batch, in creation order; owns them
 
+// A registered batch of `capacity` vertices of vertex_size bytes: CPU storage and an immutable GL
+// buffer of that size, no program yet. Storage that cannot be had ends the process (255).
 Batch *new_batch(uint64_t vertex_size, uint32_t capacity);
+// Adds the next attribute (locations 0, 1, ... in call order); batch_build_layout records them
+// all, tightly packed in that order, in the batch's vertex array.
 void batch_push_attribute(Batch *batch, VertexAttribute attribute);
-void batch_build_layout(Batch *batch);
+void batch_build_layout(Batch *batch); // after the last batch_push_attribute
 
 // The one capacity check. It is >= rather than >: vertices that would fill the batch exactly
 // still flush it first, so a batch never holds `capacity` vertices. Inline, because every quad
@@ -116,9 +132,14 @@ inline bool batch_would_overflow(Batch *batch, uint32_t vertices) {
 // as before.
 void batch_draw_instanced(Batch *batch, uint32_t vertices);
 
+// Runs the batch's flush_callback, uploads exactly the queued bytes, issues its one draw call (an
+// empty batch too) and empties it; counts into draw_calls, vertices_drawn and frame_stats.
 void flush_batch(Batch *batch);
+// Flushes every batch in creation order, each batch's counters reset just before its flush; once
+// a frame, before the swap.
 void flush_batches();
-void draw_vertices(GLuint vao, uint32_t count);
+void draw_vertices(GLuint vao, uint32_t count); // the glDrawArrays of triangles a flush issues
+// The glDrawArraysInstanced of `instances` instances of `vertices` triangle vertices a flush issues.
 void draw_instances(GLuint vao, uint32_t vertices, uint32_t instances);
 
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
@@ -154,9 +175,15 @@ void flush_queued_batches(DrawBreak kind);
 // Shader programs and file reading (src/shader.cpp)
 
 void read_file(const char *path, GrowList<uint8_t> *bytes); // appends; exit(1) if unreadable
+// Reads the file at path (relative to the working directory) and compiles it as a shader of
+// type: exit status 1 if it cannot be opened, 255 if it does not compile.
 GLuint load_shader(const char *path, GLenum type);
+// Compiles source text as a shader of type, `name` shown in its log line; exits with 255 if it
+// does not compile.
 GLuint compile_shader(const char *name, const char *source, GLenum type);
-GLuint create_program(GLuint shader, ...); // shader names, ended by 0
+// Links the shaders (names, the list ended by 0) into a program and deletes them; exits with 255
+// if it does not link.
+GLuint create_program(GLuint shader, ...);
 
 // ---------------------------------------------------------------------------------------------
 // Coloured quads (src/quad.cpp)
@@ -167,11 +194,13 @@ inline constexpr Vector3 quad_vertex_positions[6] = {
     {-0.5f, 0.5f, 0.0f}, {0.5f, -0.5f, 0.0f},  {0.5f, 0.5f, 0.0f},
 };
 
+// One vertex of a coloured quad, 28 bytes, in the layout quad_vertex_attributes declares.
 struct QuadVertex {
     Vector3 position; // location 0
     Vector4 colour;   // location 1
 };
 static_assert(sizeof(QuadVertex) == 28, "QuadVertex must be tightly packed");
+// QuadVertex's layout, in attribute-location order, as batch_push_attribute takes it.
 inline constexpr VertexAttribute quad_vertex_attributes[] = {
     {GL_FLOAT, 4, 3}, // position
     {GL_FLOAT, 4, 4}, // colour
@@ -179,22 +208,34 @@ inline constexpr VertexAttribute quad_vertex_attributes[] = {
 
 extern Batch *quad_batch; // null until setup_quads()
 
+// Creates quad_batch and its program from assets/quad.vert and assets/quad.frag; once, before
+// drawing coloured quads.
 void setup_quads();
+// A coloured-quad batch of 2500 vertices (416 quads a draw call) with its program and layout.
 Batch *create_quad_batch();
-void draw_quad(Vector2 position, Vector2 size, Vector4 colour); // centred on position
-void draw_quad_trans(Matrix transform, Vector4 colour);         // the unit quad through transform
+// Queues a quad of size (window units) centred on position; the colour's alpha blends.
+void draw_quad(Vector2 position, Vector2 size, Vector4 colour);
+// Queues the unit quad (side 1, centred on the origin) through transform; asserts setup_quads().
+void draw_quad_trans(Matrix transform, Vector4 colour);
+// Appends one coloured quad to batch, flushing it first if six more vertices would reach its
+// capacity.
 void push_quad(Batch *batch, Matrix transform, Vector4 colour);
 
 // ---------------------------------------------------------------------------------------------
 // Textures and textured quads (src/textures.cpp)
 
-GLuint load_texture(const char *path); // RGBA8, linear, clamped; ends the process on failure
+// Decodes an image file into an immutable RGBA8 texture with one level, linear filtering and
+// clamp-to-edge wrapping, top row at t = 0. Refuses (one line, exit status 255) a path that is no
+// regular file, an undecodable image, one larger than GL_MAX_TEXTURE_SIZE or than its file can
+// hold, and one that GL did not store.
+GLuint load_texture(const char *path);
 
 // Texture coordinates of the unit quad's vertices: position + 0.5, t = 0 at the image's top row.
 inline constexpr Vector2 texture_quad_texcoords[6] = {
     {0.0f, 1.0f}, {0.0f, 0.0f}, {1.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f},
 };
 
+// One vertex of a textured quad, 40 bytes, in the layout texture_quad_vertex_attributes declares.
 struct TextureQuadVertex {
     Vector3 position; // location 0
     Vector4 colour;   // location 1, the tint
@@ -202,6 +243,7 @@ struct TextureQuadVertex {
     float slot;       // location 3, the texture unit as a whole float
 };
 static_assert(sizeof(TextureQuadVertex) == 40, "TextureQuadVertex must be tightly packed");
+// TextureQuadVertex's layout, in attribute-location order, as batch_push_attribute takes it.
 inline constexpr VertexAttribute texture_quad_vertex_attributes[] = {
     {GL_FLOAT, 4, 3}, // position
     {GL_FLOAT, 4, 4}, // colour
@@ -212,12 +254,20 @@ inline constexpr VertexAttribute texture_quad_vertex_attributes[] = {
 extern Batch *texture_quad_batch; // null until setup_textures()
 extern int32_t max_textures;      // texture units one draw call may use, at most 32
 
+// Creates texture_quad_batch and its program from assets/texture.vert and assets/texture.frag
+// and sets max_textures; once, before drawing textured quads.
 void setup_textures();
+// A textured-quad batch of 2500 vertices with its program, layout and texture-unit counter.
 Batch *create_texture_batch();
+// Queues the whole texture as a quad of size (window units) centred on position, upright for a
+// positive size; the colour multiplies the texels, alpha included.
 void draw_texture(GLuint texture, Vector2 position, Vector2 size, Vector4 colour);
+// Queues the textured unit quad through transform; asserts setup_textures().
 void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour);
+// Appends one textured quad to batch on the next free texture unit, which it binds now; flushes
+// first when six more vertices would reach the capacity or every unit is taken.
 void push_texture_quad(Batch *batch, GLuint texture, Matrix transform, Vector4 colour);
-void texture_flush_callback(Batch *batch);
+void texture_flush_callback(Batch *batch); // frees every texture unit of the batch
 
 // ---------------------------------------------------------------------------------------------
 // Sprites (src/sprites.cpp)
@@ -239,6 +289,7 @@ struct SpriteInstance {
     uint8_t tint[4];   // location 3, RGBA 0..255
 };
 static_assert(sizeof(SpriteInstance) == 52, "SpriteInstance must be tightly packed");
+// SpriteInstance's layout, in attribute-location order, as batch_push_attribute takes it.
 inline constexpr VertexAttribute sprite_instance_attributes[] = {
     {GL_FLOAT, 4, 4},         // corners01
     {GL_FLOAT, 4, 4},         // corners23
@@ -252,15 +303,25 @@ inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the texture
 
 extern Batch *sprite_batch; // null until setup_sprites()
 
+// Creates sprite_batch (registered after the batches before it, so drawn over them) and its
+// program from assets/sprite.vert and assets/sprite.frag; exits with 255 on a driver with no
+// texture unit above 31.
 void setup_sprites();
+// A sprite batch of sprites_per_draw instances with its program, layout and run state.
 Batch *create_sprite_batch();
+// Queues region (texels; a negative width or height mirrors it) of texture as a sprite of size
+// (window units) centred on position, upright. Texture 0 is a solid sprite in the tint; a name
+// that is no 2D texture with storage is an assertion. Non-finite input queues nothing.
 void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Vector4 tint);
+// Queues region through any affine transform of the unit quad; asserts setup_sprites().
 void draw_sprite_trans(GLuint texture, Rect region, Matrix transform, Vector4 tint);
+// Appends one sprite to batch, flushing it first when the texture changes or it is full.
 void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint);
 // Four corners of window coordinates in the unit quad's order, drawn as triangles 0, 1, 2 and
 // 0, 2, 3: any convex quad, or a triangle with two corners equal.
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
+// Binds the run's texture (the white texel for texture 0) to sprite_texture_unit, at every draw.
 void sprite_flush_callback(Batch *batch);
 
 // ---------------------------------------------------------------------------------------------

@@ -9,10 +9,12 @@
 // target on the unit while the sampler reads the 2D one.
 TextureSize texture_size(GLuint texture) {
     GLint target = 0, width = 0, height = 0, alpha_bits = 0, alpha_swizzle = GL_ALPHA;
-    glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
+    // The target last: asked first, Mesa 22.3's llvmpipe drew the instanced sprites of the
+    // benchmark windows (no depth or stencil buffer) as nothing.
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_ALPHA_SIZE, &alpha_bits);
+    glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
     glGetTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_A, &alpha_swizzle);
     assert(target == GL_TEXTURE_2D && width > 0 && height > 0 &&
            "a sprite's texture must be a GL_TEXTURE_2D with storage");

@@ -1,6 +1,7 @@
 // Textures: image files into immutable RGBA8 textures, and textured, tinted quads that share a
 // draw call across up to max_textures textures, one texture unit per queued quad. Leaves to the
-// batch core: storage, capacity and drawing; the units are never unbound.
+// batch core: storage, capacity and drawing; the units are never unbound. Nothing here keeps a
+// texture's size: whoever needs it asks GL, so a deleted and reused name can never go stale.
 #include "image_decoder.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "regular_file.h"
