@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace canvas_peer {
@@ -109,11 +110,27 @@ std::vector<double> timed_frames(const Options &options, Draw &&draw, Present &&
     return frame_ms;
 }
 
-// Median of the measured frames and the rest, on one line: frames_ms as bench/run.py reads them.
+// Where the peers read the window back after the measured frames: the centres of the last
+// eight sprites drawn (top-left corners and sides in window pixels), which nothing covers.
+inline std::vector<std::pair<int, int>> sample_points(const std::vector<std::pair<float, float>> &corners,
+                                                      float side) {
+    std::vector<std::pair<int, int>> points;
+    for (size_t i = corners.size() >= 8 ? corners.size() - 8 : 0; i < corners.size(); i++) {
+        points.push_back({static_cast<int>(corners[i].first + side / 2), static_cast<int>(corners[i].second + side / 2)});
+    }
+    return points;
+}
+
+// The measured frames, the draw calls of one frame and the read-back pixels (RGBA, in the order
+// of sample_points), on one line as bench/run.py reads it.
 inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
-                         uint64_t draws) {
-    std::printf("RESULT peer=%s scene=%s n=%d form=%s draws=%llu frames_ms=", peer, o.scene.c_str(), o.n,
+                         uint64_t draws, const std::vector<uint8_t> &pixels) {
+    std::printf("RESULT peer=%s scene=%s n=%d form=%s draws=%llu pixels=", peer, o.scene.c_str(), o.n,
                 o.form.c_str(), static_cast<unsigned long long>(draws));
+    for (size_t i = 0; i < pixels.size(); i++) {
+        std::printf("%s%02x", i > 0 && i % 4 == 0 ? ":" : "", pixels[i]);
+    }
+    std::printf(" frames_ms=");
     for (size_t i = 0; i < frame_ms.size(); i++) {
         std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
     }

@@ -146,7 +146,24 @@ int main(int argc, char **argv) {
         SDL_PumpEvents();
     });
     sdl_peer::GlCounts counts = sdl_peer::counted(draw_frame);
-    canvas_peer::print_result("sdl", options, frame_ms, counts.draws);
+    // The sprites last drawn, as the window shows them after that frame.
+    std::vector<std::pair<float, float>> corners;
+    float side = 0;
+    if (target != nullptr) {
+        for (const bunnies::Bunny &b : bunny_list) corners.push_back({b.x, b.y});
+        side = bunnies::bunny_side;
+    } else {
+        for (const Sprite &sprite : sprites) corners.push_back({sprite.box.x, sprite.box.y});
+        side = sprites.empty() ? 0 : sprites[0].box.w;
+    }
+    std::vector<uint8_t> pixels;
+    for (auto [x, y] : canvas_peer::sample_points(corners, side)) {
+        uint8_t rgba[4];
+        SDL_Rect one{x, y, 1, 1};
+        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ABGR8888, rgba, 4);
+        pixels.insert(pixels.end(), rgba, rgba + 4);
+    }
+    canvas_peer::print_result("sdl", options, frame_ms, counts.draws, pixels);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);
     SDL_Quit();

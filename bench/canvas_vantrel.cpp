@@ -121,7 +121,28 @@ int main(int argc, char **argv) {
         glfwSwapBuffers(window);
         glfwPollEvents();
     });
-    canvas_peer::print_result("vantrel", options, frame_ms, frame_stats().draw_calls);
+    // The sprites last drawn, as the window shows them after one more frame.
+    draw_frame();
+    uint32_t draws = frame_stats().draw_calls;
+    std::vector<std::pair<float, float>> corners;
+    float side = 0;
+    if (options.scene == "particles") {
+        for (const canvas_peer::Particle &p : particles) corners.push_back({p.left, p.top});
+        side = canvas_peer::spot_side;
+    } else if (options.scene == "target-bunnies") {
+        for (const bunnies::Bunny &b : bunny_list) corners.push_back({b.x, b.y});
+        side = bunnies::bunny_side;
+    } else {
+        for (const scene::Quad &q : fill.quads) corners.push_back({q.left, q.top});
+        side = fill.quads.empty() ? 0 : fill.quads[0].side;
+    }
+    std::vector<uint8_t> pixels;
+    for (auto [x, y] : canvas_peer::sample_points(corners, side)) {
+        uint8_t rgba[4];
+        glReadPixels(x, canvas_peer::height - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        pixels.insert(pixels.end(), rgba, rgba + 4);
+    }
+    canvas_peer::print_result("vantrel", options, frame_ms, draws, pixels);
     glfwDestroyWindow(window);
     glfwTerminate();
     return 0;

@@ -593,8 +593,13 @@ def run_canvas(args, out, log, machine):
     frames = {}  # (scene, peer, form) -> pooled frame times, and the draws of the last run
 
     def pool(key, record):
-        entry = frames.setdefault(key, {"frames_ms": [], "draws": record["draws"]})
+        entry = frames.setdefault(key, {"frames_ms": [], "draws": record["draws"], "pixels": record["pixels"]})
         entry["frames_ms"] += record["frames_ms"]
+
+    def same_pixels(a, b):
+        """Within 2 of 255 a channel: the peers round blending alike but not always the same way."""
+        x, y = bytes.fromhex(a.replace(":", "")), bytes.fromhex(b.replace(":", ""))
+        return len(x) == len(y) and all(abs(p - q) <= 2 for p, q in zip(x, y))
 
     for scene, n, _, forms, _ in CANVAS_SCENES:
         common = ["--scene", scene, "--n", str(n), "--frames", str(args.frames), "--warmup", str(args.warmup)]
@@ -616,21 +621,23 @@ def run_canvas(args, out, log, machine):
             time.time() - started, machine["lp_num_threads"]))
     add("")
     add("| scene | vantrel | median | p95 | draws | SDL2 geometry | p95 | draws | SDL2 copy | p95 | draws | "
-        "vs geometry | vs copy |")
-    add("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+        "vs geometry | vs copy | same pixels |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
     for scene, _, text, forms, sdl_mode in CANVAS_SCENES:
         g, c = frames[(scene, "sdl", "geometry")], frames[(scene, "sdl", "copy")]
         gm, cm = statistics.median(g["frames_ms"]), statistics.median(c["frames_ms"])
         for form in forms:
             v = frames[(scene, "vantrel", form)]
             vm = statistics.median(v["frames_ms"])
-            add("| %s (SDL2: %s) | %s | %.2f | %.2f | %s | %.2f | %.2f | %s | %.2f | %.2f | %s | %.2fx | %.2fx |" % (
+            same = "yes" if same_pixels(v["pixels"], g["pixels"]) and same_pixels(v["pixels"], c["pixels"]) else "NO"
+            add("| %s (SDL2: %s) | %s | %.2f | %.2f | %s | %.2f | %.2f | %s | %.2f | %.2f | %s | %.2fx | %.2fx | %s |" % (
                 text, sdl_mode, CANVAS_FORMS[form], vm, percentile(v["frames_ms"], 95), v["draws"], gm,
                 percentile(g["frames_ms"], 95), g["draws"], cm, percentile(c["frames_ms"], 95), c["draws"],
-                gm / vm, cm / vm))
+                gm / vm, cm / vm, same))
     add("")
     add("vs: SDL2's median over vantrel's (above 1: vantrel faster). vantrel's draws are frame_stats' (its empty "
-        "coloured and textured batches included); SDL2's are the GL draw calls its renderer made.")
+        "coloured and textured batches included); SDL2's are the GL draw calls its renderer made. Same pixels: the "
+        "centres of the last eight sprites, read back after one more frame, within 2 of 255 on both SDL2 forms.")
     add("")
     text = "\n".join(lines) + "\n"
     with open(os.path.join(out, "results.md"), "a") as file:
