@@ -24,7 +24,6 @@ Batch *sprite_batch = nullptr;
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
-    uint32_t tints;    // every queued tint's bytes ANDed: alpha 255 when all were opaque
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
@@ -47,7 +46,6 @@ static void start_run(SpriteRun *run, GLuint texture) {
     run->texture = texture;
     TextureSize size = texture == 0 ? TextureSize{1, 1, true} : texture_size(texture);
     run->opaque = size.opaque;
-    run->tints = UINT32_MAX;
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
     run->texel_size = Float4{width, height, width, height};
@@ -121,12 +119,23 @@ void setup_sprites() {
     sprite_batch = create_sprite_batch();
 }
 
+// Whether every queued sprite's tint has alpha 255: asked at the flush of a run whose texture is
+// opaque, so queueing a sprite costs nothing for it.
+static bool tints_opaque(const Batch *batch) {
+    const uint8_t *alpha = batch->vertices + offsetof(SpriteInstance, tint) + 3;
+    uint8_t all = 255;
+    for (uint32_t i = 0; i < batch->vertex_count; i++) {
+        all &= alpha[i * sizeof(SpriteInstance)];
+    }
+    return all == 255;
+}
+
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
-    use_sprite_draw_state(run->opaque && run->tints >> 24 == 255);
+    use_sprite_draw_state(run->opaque && tints_opaque(batch));
     if (batch->vertex_count != 0) {
         if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
             glFlush();
@@ -192,7 +201,6 @@ static inline uint32_t pack_tint(Vector4 tint) {
     static_assert(sizeof(SpriteInstance) == 52 && offsetof(SpriteInstance, corners23) == 16 &&
                   offsetof(SpriteInstance, texcoords) == 32 && offsetof(SpriteInstance, tint) == 48);
     uint32_t packed = pack_tint(tint);
-    run->tints &= packed;
     uint8_t *cursor = batch->cursor;
     store_float4(cursor, first);
     store_float4(cursor + 16, second);
