@@ -121,21 +121,14 @@ inline std::vector<std::pair<int, int>> sample_points(const std::vector<std::pai
     return points;
 }
 
-// The measured frames, the draw calls of one frame and the read-back pixels (RGBA, in the order
-// of sample_points), on one line as bench/run.py reads it.
+// The result line of the frame benchmark's peers (scene.h), which bench/run.py reads alike.
 inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
                          uint64_t draws, const std::vector<uint8_t> &pixels) {
-    std::printf("RESULT peer=%s scene=%s n=%d form=%s draws=%llu pixels=", peer, o.scene.c_str(), o.n,
-                o.form.c_str(), static_cast<unsigned long long>(draws));
-    for (size_t i = 0; i < pixels.size(); i++) {
-        std::printf("%s%02x", i > 0 && i % 4 == 0 ? ":" : "", pixels[i]);
-    }
-    std::printf(" frames_ms=");
-    for (size_t i = 0; i < frame_ms.size(); i++) {
-        std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+    scene::Options as_scene;
+    as_scene.scene = o.scene;
+    as_scene.form = o.form;
+    as_scene.n = o.n;
+    scene::print_result(peer, as_scene, frame_ms, draws, 0, pixels);
 }
 
 } // namespace canvas_peer
