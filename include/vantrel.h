@@ -142,10 +142,6 @@ void draw_vertices(GLuint vao, uint32_t count); // the glDrawArrays of triangles
 // The glDrawArraysInstanced of `instances` instances of `vertices` triangle vertices a flush issues.
 void draw_instances(GLuint vao, uint32_t vertices, uint32_t instances);
 
-// What the last frame drew, over every batch: the draw calls and vertices flushed after the
-// flush_batches before the last one, up to and including the last one, early flushes included.
-// Empty flushes count as the batch counters count them (one draw call, no vertices). An
-// instanced batch's vertices are its instances times the vertices of each.
 // Why draw calls ended before the frame's flush_batches, by kind; the draws flush_batches makes
 // itself are in no kind. Each counts the draw calls that change cost.
 struct DrawBreaks {
@@ -156,6 +152,10 @@ struct DrawBreaks {
     uint32_t camera;  // set_camera with anything queued
     uint32_t full;    // a batch's capacity reached
 };
+// What the last frame drew, over every batch: the draw calls and vertices flushed after the
+// flush_batches before the last one, up to and including the last one, early flushes included.
+// Empty flushes count as the batch counters count them (one draw call, no vertices). An
+// instanced batch's vertices are its instances times the vertices of each.
 struct FrameStats {
     uint32_t draw_calls;
     uint64_t vertices;
@@ -163,6 +163,7 @@ struct FrameStats {
 };
 FrameStats frame_stats();
 
+// The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
                  DRAW_BREAK_CAMERA, DRAW_BREAK_FULL };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
