@@ -100,9 +100,10 @@ TEST_F(Canvas, WindowViewportCameraAndClipAreBackAfterATarget) {
     glDeleteBuffers(1, &own);
 }
 
-// Fault: a window resize during a target setting the window's viewport over the target's, and
-// end_render_target keeping the old size.
+// Faults: a window resize during a target setting the window's viewport over the target's, and
+// end_render_target keeping the old viewport, or the camera made for the window's old size.
 TEST_F(Canvas, ResizeWhileDrawingIntoATargetKeepsItsViewport) {
+    set_camera(Camera2D{}); // made for 800x600
     RenderTarget target = quiet_target(50, 20);
     begin_render_target(&target);
     glfwSetWindowSize(vt::test_window(), 700, 500);
@@ -122,6 +123,13 @@ TEST_F(Canvas, ResizeWhileDrawingIntoATargetKeepsItsViewport) {
     glGetIntegerv(GL_VIEWPORT, viewport);
     EXPECT_EQ(viewport[2], 700);
     EXPECT_EQ(viewport[3], 500);
+    // Mesa picks up the new drawable size at a swap; then a marker lands where it is drawn, one
+    // unit a pixel, which the 800x600 camera would put at (525, 333).
+    glfwSwapBuffers(vt::test_window());
+    glClear(GL_COLOR_BUFFER_BIT);
+    canvas_test::solid_sprite(Vector2{600, 400}, Vector2{6, 6}, Vector4{1, 0, 0, 1});
+    flush_batches();
+    EXPECT_TRUE(canvas_test::near(window_pixel(600, 400), red, 2)) << window_pixel(600, 400);
     ASSERT_TRUE(vt::resize_test_window(800, 600));
 }
 
