@@ -23,26 +23,11 @@ constexpr int width = 800, height = 600;
 constexpr int target_width = 400, target_height = 300;
 constexpr int spot_side = 8;
 
-struct Options {
-    std::string scene = "particles", form;
-    int n = 10000, frames = 60, warmup = 10;
-};
-
-// --scene S --form F --n N --frames F --warmup W; anything else ends the peer with status 2.
+// The frame benchmark's command line (scene.h): --scene S --form F --n N --frames F --warmup W;
+// another option, or a scene not of this benchmark, ends the peer with status 2.
+using Options = scene::Options;
 inline Options parse_options(int argc, char **argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string key = argv[i], value = argv[i + 1];
-        if (key == "--scene") options.scene = value;
-        else if (key == "--form") options.form = value;
-        else if (key == "--n") options.n = std::atoi(value.c_str());
-        else if (key == "--frames") options.frames = std::atoi(value.c_str());
-        else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
-        else {
-            std::fprintf(stderr, "unknown option %s\n", key.c_str());
-            std::exit(2);
-        }
-    }
+    Options options = scene::parse_options(argc, argv);
     if (options.scene != "particles" && options.scene != "target-bunnies" && options.scene != "opaque-fill") {
         std::fprintf(stderr, "unknown scene %s\n", options.scene.c_str());
         std::exit(2);
@@ -121,14 +106,10 @@ inline std::vector<std::pair<int, int>> sample_points(const std::vector<std::pai
     return points;
 }
 
-// The result line of the frame benchmark's peers (scene.h), which bench/run.py reads alike.
+// The frame benchmark's result line (scene.h), which bench/run.py reads alike; no binds counted.
 inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
                          uint64_t draws, const std::vector<uint8_t> &pixels) {
-    scene::Options as_scene;
-    as_scene.scene = o.scene;
-    as_scene.form = o.form;
-    as_scene.n = o.n;
-    scene::print_result(peer, as_scene, frame_ms, draws, 0, pixels);
+    scene::print_result(peer, o, frame_ms, draws, 0, pixels);
 }
 
 } // namespace canvas_peer
