@@ -38,7 +38,7 @@ TEST_P(DrawBreakCounts, FrameStatsCountsTheDrawsEachKindOfBreakCost) {
         vt::GlCallRecorder recorder;
         c.script();
         flush_batches();
-        draws = recorder.count("glDrawArraysInstanced") + recorder.count("glDrawArrays");
+        draws = recorder.count("glMultiDrawArrays") + recorder.count("glDrawArrays");
     }
     FrameStats stats = frame_stats();
     const DrawBreaks &got = stats.breaks, &want = c.expected;
