@@ -55,8 +55,8 @@ void use_fixed_draw_state() {
 
 // BLEND_ALPHA with src.a = 1 gives colour src and alpha 1 whatever dst is, which is BLEND_NONE's
 // result for such a source. Skipping the blend spares llvmpipe the read of every pixel: the 416
-// opaque 64x64 sprites of the canvas benchmark went from 5.3 to 3.9 ms a frame (medians of six
-// alternating runs).
+// opaque 64x64 sprites of the canvas benchmark went from 5.3 to 3.9 ms a frame as instances
+// (medians of six alternating runs), from 8.8 to 7.3 ms pulled, on a busier machine.
 void use_sprite_draw_state(bool opaque_run) {
     BlendMode mode = blend_mode == BLEND_ALPHA && opaque_run ? BLEND_NONE : blend_mode;
     wanted = DrawState{static_cast<uint8_t>(mode), clip};
