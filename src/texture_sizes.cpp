@@ -9,9 +9,11 @@
 // target on the unit while the sampler reads the 2D one.
 TextureSize texture_size(GLuint texture) {
     GLint target = 0, width = 0, height = 0;
-    glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
+    // The target last: asked first, Mesa 22.3's llvmpipe drew the instanced sprites of the
+    // benchmark windows (no depth or stencil buffer) as nothing.
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);
     assert(target == GL_TEXTURE_2D && width > 0 && height > 0 &&
            "a sprite's texture must be a GL_TEXTURE_2D with storage");
     return TextureSize{width, height};
