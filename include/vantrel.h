@@ -89,8 +89,8 @@ struct VertexAttribute {
     int32_t components; // 1 to 4
 };
 
-// CPU-side vertices of one draw call and their GL buffer, vertex array and program; made by
-// new_batch, owned by `batches`, never released.
+// A vertex batch: CPU storage for the vertices of its next draw call, with their GL buffer,
+// vertex array and program; made by new_batch, owned by `batches`, never released.
 struct Batch {
     GLuint vbo;
     GLuint vao;
