@@ -29,7 +29,7 @@ build: configure
 
 demo: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vantrel-demo
-	scripts/run-demo.sh
+	BUILD=$(BUILD) scripts/run-demo.sh
 
 # With a display, the bunnymark's window; without one, a timed run under a private Xvfb that
 # prints its summary line.

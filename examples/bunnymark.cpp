@@ -188,8 +188,8 @@ int main(int argc, char **argv) {
             measured_frames % 2 == 1
                 ? frame_ms[measured_frames / 2]
                 : (frame_ms[measured_frames / 2 - 1] + frame_ms[measured_frames / 2]) / 2;
-        double p95 =
-            frame_ms[static_cast<uint64_t>(0.95 * static_cast<double>(measured_frames - 1) + 0.5)];
+        // Nearest rank: the ceil(0.95 n)-th time, the smallest that 95% of the frames stay within.
+        double p95 = frame_ms[(95 * measured_frames + 99) / 100 - 1];
         log_printf("bunnymark: %" PRIu64 " bunnies, %" PRIu64
                    " frames, median %.2f ms, p95 %.2f ms, %" PRIu32 " draw calls\n",
                    bunny_list.count, measured_frames, median, p95, frame_stats().draw_calls);

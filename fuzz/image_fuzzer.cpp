@@ -11,20 +11,22 @@
 #include <cstdint>
 #include <cstdlib>
 
-// llvmpipe's GL_MAX_TEXTURE_SIZE, which load_texture asks the driver for.
+// llvmpipe's GL_MAX_TEXTURE_SIZE, which load_texture asks the driver for, and the library's
+// default ceiling on an image's pixels (vantrel.h, which the fuzzer does not include).
 constexpr uint32_t driver_limit = 16384;
+constexpr uint64_t default_max_image_pixels = uint64_t{8192} * 8192;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > INT_MAX) return 0;
     ImageHeader header;
     if (read_image_header_from_memory(data, static_cast<int>(size), &header)) {
-        uint64_t declared = uint64_t{header.width} * header.height;
-        if (header.width > driver_limit || header.height > driver_limit ||
-            declared > header.most_pixels_carried) {
+        char reason[256];
+        if (image_refused(header, driver_limit, default_max_image_pixels, reason, sizeof reason)) {
             return 0; // load_texture refuses these before decoding
         }
         // Headers that may claim millions of pixels make the decoder allocate and clear what
         // they claim before it finds the data missing; left out, the run tries thousands more.
+        uint64_t declared = uint64_t{header.width} * header.height;
         if (declared > (uint64_t{1} << 22))
             return 0;
         limit_image_buffers(declared);

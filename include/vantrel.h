@@ -207,9 +207,13 @@ void push_quad(Batch *batch, Matrix transform, Vector4 colour);
 
 // Decodes an image file into an immutable RGBA8 texture with one level, linear filtering and
 // clamp-to-edge wrapping, top row at t = 0. Refuses (one line, exit status 255) a path that is no
-// regular file, an undecodable image, one larger than GL_MAX_TEXTURE_SIZE or than its file can
-// hold, and one that GL did not store.
+// regular file, an undecodable image, one larger than GL_MAX_TEXTURE_SIZE, than its file can
+// hold, than max_image_pixels or than the decoder's buffers, and one that GL did not store.
 GLuint load_texture(const char *path);
+// The ceiling load_texture puts on an image's pixels (width x height), checked from the header
+// before anything is allocated; a program may raise or lower it before loading.
+inline constexpr uint64_t default_max_image_pixels = uint64_t{8192} * 8192; // 64 Mi pixels
+extern uint64_t max_image_pixels; // pixels; default_max_image_pixels unless the program sets it
 
 // Texture coordinates of the unit quad's vertices: position + 0.5, t = 0 at the image's top row.
 inline constexpr Vector2 texture_quad_texcoords[6] = {

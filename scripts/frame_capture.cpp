@@ -5,11 +5,14 @@
 // then RGBA rows bottom to top), then swaps as usual. On the first swap, if VANTREL_BUFFERS_FILE
 // is set, it writes there what the default framebuffer has for depth and for stencil, as
 // "depth T stencil T" with each T the attachment's GL object type (0, GL_NONE, when there is
-// none). Two more, both off unless set:
+// none). Three more, all off unless set:
 // - VANTREL_CAPTURE_CLOSE: after the capture, set the window's close flag, so the program ends
 //   the way it does when its window is closed.
 // - VANTREL_CAPTURE_CLOCK=F: glfwGetTime reports the swaps so far over F (frames a second), so a
 //   program animated by the clock draws the same frame N on every run, however slow the driver.
+// - VANTREL_FRAME_TIMES=a,b,...: milliseconds; glfwGetTime reads a clock that stands still
+//   except in glFinish, which moves it on by the next time of the list (the last one repeats),
+//   so the frames a program times between its clock and glFinish take exactly those times.
 // It changes nothing else, so the frame is the program's own.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -19,6 +22,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 using ReadPixels = void (*)(int, int, int, int, unsigned, unsigned, void *);
@@ -85,18 +89,6 @@ static void close_window(GLFWwindow *window) {
     set_should_close(window, GLFW_TRUE);
 }
 
-extern "C" double glfwGetTime() {
-    using GetTime = double (*)();
-    static GetTime real = reinterpret_cast<GetTime>(dlsym(RTLD_NEXT, "glfwGetTime"));
-    const char *clock = getenv("VANTREL_CAPTURE_CLOCK");
-    if (clock != nullptr && strtod(clock, nullptr) > 0.0) {
-        return static_cast<double>(swaps) / strtod(clock, nullptr);
-    }
-    if (real == nullptr) {
-        abort();
-    }
-    return real();
-}
 
 extern "C" void glfwSwapBuffers(GLFWwindow *window) {
     using SwapBuffers = void (*)(GLFWwindow *);
@@ -118,4 +110,56 @@ extern "C" void glfwSwapBuffers(GLFWwindow *window) {
         }
     }
     real(window);
+}
+
+// The clock of VANTREL_FRAME_TIMES, in seconds.
+static double fake_now = 1.0;
+
+static bool frame_times_set() {
+    return getenv("VANTREL_FRAME_TIMES") != nullptr;
+}
+
+extern "C" double glfwGetTime() {
+    using GetTime = double (*)();
+    static GetTime real = reinterpret_cast<GetTime>(dlsym(RTLD_NEXT, "glfwGetTime"));
+    if (frame_times_set()) {
+        return fake_now;
+    }
+    const char *clock = getenv("VANTREL_CAPTURE_CLOCK");
+    if (clock != nullptr && strtod(clock, nullptr) > 0.0) {
+        return static_cast<double>(swaps) / strtod(clock, nullptr);
+    }
+    if (real == nullptr) {
+        abort();
+    }
+    return real();
+}
+
+static void (*real_finish)() = nullptr;
+
+static void finish_and_move_the_clock() {
+    real_finish();
+    static const char *next = getenv("VANTREL_FRAME_TIMES");
+    static double last_ms = 0.0;
+    if (next != nullptr && *next != '\0') {
+        char *end = nullptr;
+        last_ms = strtod(next, &end);
+        next = *end == ',' ? end + 1 : end;
+    }
+    fake_now += last_ms / 1000.0;
+}
+
+extern "C" GLFWglproc glfwGetProcAddress(const char *name) {
+    using GetProcAddress = GLFWglproc (*)(const char *);
+    static GetProcAddress real =
+        reinterpret_cast<GetProcAddress>(dlsym(RTLD_NEXT, "glfwGetProcAddress"));
+    if (real == nullptr) {
+        abort();
+    }
+    GLFWglproc function = real(name);
+    if (frame_times_set() && function != nullptr && std::string_view(name) == "glFinish") {
+        real_finish = reinterpret_cast<void (*)()>(function);
+        return reinterpret_cast<GLFWglproc>(finish_and_move_the_clock);
+    }
+    return function;
 }

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Runs the demo from the repository root. With a display it opens the real window; without one
-# it runs under a private Xvfb, saves a screenshot to build/demo.png, presses Escape and reports
-# the exit status.
+# it runs under a private Xvfb, saves a screenshot beside the program, presses Escape and reports
+# the exit status. The program is $BUILD/vantrel-demo (build/), as `make demo BUILD=dir` built it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-demo="$root/build/vantrel-demo"
+build=${BUILD:-build}
+shown_build=$build
+case "$build" in /*) ;; *) build="$root/$build" ;; esac
+demo="$build/vantrel-demo"
 cd "$root"
 
 if [ -z "${VANTREL_IN_XVFB:-}" ]; then
@@ -30,8 +33,8 @@ if [ -z "$window" ]; then
   exit 1
 fi
 sleep 2
-import -window "$window" "$root/build/demo.png"
-echo "run-demo: screenshot saved to build/demo.png"
+import -window "$window" "$build/demo.png"
+echo "run-demo: screenshot saved to $shown_build/demo.png"
 # Held down until the demo has gone: it reads the key state once per frame. The release then goes
 # to the display, since a release sent to the vanished window fails.
 xdotool keydown --window "$window" Escape

@@ -3,6 +3,7 @@
 // Private to src/ and the fuzzer; the limits a caller enforces are the caller's (load_texture).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -13,14 +14,22 @@ void reset_image_failure_reason();
 struct ImageHeader {
     uint32_t width; // as declared; a negative value stb read is kept as its bits, so it is huge
     uint32_t height;
+    uint32_t bits_per_channel;    // 16 for the PNGs and PSDs stb decodes through 16 bits, else 8
     uint64_t file_bytes;          // from the header to the end of the file
-    uint64_t most_pixels_carried; // the largest image that many bytes can encode in this format
+    uint64_t carrying_bytes;      // those that carry pixels: a GIF's end with its first frame
+    uint64_t most_pixels_carried; // the largest image those bytes can encode in this format
 };
 
 // The declared size of the image at the file's position (left where it was), or false with
 // stb's reason set when no decoder takes the header.
 bool read_image_header(FILE *file, ImageHeader *header);
 bool read_image_header_from_memory(const uint8_t *bytes, int size, ImageHeader *header);
+
+// Why an image of this header is not decoded, or false when it may be: larger than the driver
+// stores (max_side), than its file's bytes can carry, than the program's ceiling (max_pixels),
+// or than the decoder's own int-sized buffers hold. The reason is written to reason[room].
+bool image_refused(const ImageHeader &header, uint32_t max_side, uint64_t max_pixels,
+                   char *reason, size_t room);
 
 // Every buffer the decoder asks for until the next call is refused when it is larger than what
 // an image of `pixels` pixels needs at most, plus what a 1024x1024 one needs; stb then fails

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 [[noreturn]] static void fail_open(const char *path) {
-    fprintf(stderr, "Error: could not open file %s\n", path);
+    fprintf(stderr, "Error: could not open file %s\n", log_path(path).text);
     exit(1);
 }
 
@@ -117,10 +117,11 @@ GLuint compile_shader(const char *name, const char *source, GLenum type) {
     if (status == 0) {
         char info_log[512] = {};
         glGetShaderInfoLog(shader, sizeof info_log, nullptr, info_log);
-        log_printf("[Shader %d, %s] Failed to compile: %s\n", shader, name, info_log);
+        log_printf("[Shader %d, %s] Failed to compile: %s\n", shader, log_path(name).text,
+                   info_log);
         exit(-1);
     }
-    log_printf("[Shader %d, %s] Compiled successfully\n", shader, name);
+    log_printf("[Shader %d, %s] Compiled successfully\n", shader, log_path(name).text);
     return shader;
 }
 

@@ -7,6 +7,9 @@
 // image type. PNG, BMP, GIF, PSD, TGA and PIC stay.
 #include "image_decoder.h"
 
+#include <cinttypes>
+#include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -82,52 +85,136 @@ bool image_buffer_refused() {
 // the whole image it declares. A format's densest encoding bounds what its bytes can carry:
 //   PNG  1032 bytes out of every deflate byte (a 258-byte match in two bits), 8 pixels a byte
 //        at one bit a pixel;
-//   GIF  one LZW code of 12 bits emits at most 4096 pixels (stb's first frame fills the screen);
-//   PIC  a mixed run-length packet repeats one value up to 65535 times for 4 bytes;
+//   GIF  one LZW code of 12 bits emits at most 4096 pixels; only the bytes up to the end of the
+//        first frame count, since stb decodes that frame alone and fills the rest of the
+//        screen without reading any;
+//   PIC  runs end with the scanline: a pure run repeats one value up to 255 times for 2 bytes,
+//        a mixed run with a 16-bit count the whole row for 4, so a row takes 2 bytes at least
+//        when it is at most 255 pixels wide, and 4 at least when it is wider;
 //   PSD  a PackBits run repeats one channel byte up to 128 times for 2 bytes;
 //   TGA  a run-length packet repeats one pixel of at least a byte up to 128 times for 2 bytes;
 //   BMP  stb reads no run-length BMP, so 8 pixels a byte at one bit a pixel.
 // Which of these a file uses (compressed or not, how many bits) is read only as it decodes, so
 // each format is allowed its densest case: no real file is refused, and a lying header costs at
 // most that many pixels for each byte it has.
+enum class Counting { per_byte, per_first_frame_byte, per_row };
 struct FormatDensity {
     const char *magic; // the first bytes; the empty magic, matched last, is TGA's
     size_t magic_bytes;
-    uint64_t pixels_per_byte;
+    Counting counting;
+    uint64_t pixels_per_byte; // for the formats counted per byte
 };
 constexpr FormatDensity format_densities[] = {
-    {"\x89PNG", 4, 8 * 1032},
-    {"BM", 2, 8},
-    {"GIF8", 4, 4096 * 8 / 12 + 1},
-    {"8BPS", 4, 64},
-    {"\x53\x80\xF6\x34", 4, 65535 / 4 + 1},
-    {"", 0, 64},
+    {"\x89PNG", 4, Counting::per_byte, 8 * 1032},
+    {"BM", 2, Counting::per_byte, 8},
+    {"GIF8", 4, Counting::per_first_frame_byte, 4096 * 8 / 12 + 1},
+    {"8BPS", 4, Counting::per_byte, 64},
+    {"\x53\x80\xF6\x34", 4, Counting::per_row, 0},
+    {"", 0, Counting::per_byte, 64},
 };
+
+// The bytes of a file being looked at, from a FILE or from memory; reads past the end give -1.
+struct ByteSource {
+    FILE *file;
+    const uint8_t *bytes;
+    uint64_t size;
+    uint64_t at;
+};
+
+static int next_byte(ByteSource *source) {
+    if (source->at >= source->size) {
+        return -1;
+    }
+    source->at++;
+    return source->file != nullptr ? fgetc(source->file) : source->bytes[source->at - 1];
+}
+
+static void skip_bytes(ByteSource *source, uint64_t count) {
+    count = count < source->size - source->at ? count : source->size - source->at;
+    if (source->file != nullptr) {
+        fseek(source->file, static_cast<long>(count), SEEK_CUR);
+    }
+    source->at += count;
+}
+
+// A run of GIF sub-blocks, each a length byte and that many bytes, ended by a zero length.
+static void skip_gif_sub_blocks(ByteSource *source) {
+    for (int length = next_byte(source); length > 0; length = next_byte(source)) {
+        skip_bytes(source, static_cast<uint64_t>(length));
+    }
+}
+
+// How many of a GIF's bytes, from its signature, lie up to the end of its first frame's data:
+// the screen, the global palette, the extensions before the frame and the frame itself. A file
+// that ends first has no more than it has.
+static uint64_t gif_first_frame_bytes(ByteSource *source) {
+    skip_bytes(source, 10 - source->at); // to the screen's flags: signature, version, size
+    int flags = next_byte(source);
+    skip_bytes(source, 2); // background colour, aspect ratio
+    if (flags >= 0 && (flags & 0x80) != 0) {
+        skip_bytes(source, uint64_t{3} << ((flags & 7) + 1));
+    }
+    for (;;) {
+        int block = next_byte(source);
+        if (block == 0x21) { // an extension: its label, then sub-blocks
+            skip_bytes(source, 1);
+            skip_gif_sub_blocks(source);
+        } else if (block == 0x2C) { // the first frame: position, size, flags, palette, data
+            skip_bytes(source, 8);
+            int frame_flags = next_byte(source);
+            if (frame_flags >= 0 && (frame_flags & 0x80) != 0) {
+                skip_bytes(source, uint64_t{3} << ((frame_flags & 7) + 1));
+            }
+            skip_bytes(source, 1); // the LZW code size
+            skip_gif_sub_blocks(source);
+            return source->at;
+        } else { // the trailer, the end of the file, or a block stb refuses
+            return source->at;
+        }
+    }
+}
 
 // stb's loader takes the first format whose test passes, and the formats above with a magic
 // exclude one another and TGA (whose second byte must be 0 or 1), so a header stb's info reader
-// took belongs to the format its magic names.
-static uint64_t most_pixels_carried(const uint8_t *start, size_t start_bytes, uint64_t file_bytes) {
+// took belongs to the format its magic names. The source is at the header's first byte.
+static void count_pixels_carried(ByteSource *source, ImageHeader *header) {
+    uint8_t start[4] = {};
+    size_t start_bytes = 0;
+    for (int byte = 0; start_bytes < sizeof start && (byte = next_byte(source)) >= 0;) {
+        start[start_bytes++] = static_cast<uint8_t>(byte);
+    }
+    header->carrying_bytes = source->size;
+    header->most_pixels_carried = pixels_always_allowed; // the empty magic matches, below
     for (const FormatDensity &format : format_densities) {
         if (format.magic_bytes > start_bytes ||
             memcmp(start, format.magic, format.magic_bytes) != 0) {
             continue;
         }
-        if (file_bytes > UINT64_MAX / format.pixels_per_byte) {
-            return UINT64_MAX;
+        uint64_t pixels = UINT64_MAX;
+        if (format.counting == Counting::per_row) {
+            uint64_t row_bytes = header->width <= 255 ? 2 : 4;
+            pixels = uint64_t{header->width} * (source->size / row_bytes + 1);
+        } else {
+            if (format.counting == Counting::per_first_frame_byte) {
+                header->carrying_bytes = gif_first_frame_bytes(source);
+            }
+            if (header->carrying_bytes <= UINT64_MAX / format.pixels_per_byte) {
+                pixels = header->carrying_bytes * format.pixels_per_byte;
+            }
         }
-        uint64_t pixels = file_bytes * format.pixels_per_byte;
-        return pixels < pixels_always_allowed ? pixels_always_allowed : pixels;
+        header->most_pixels_carried =
+            pixels < pixels_always_allowed ? pixels_always_allowed : pixels;
+        return;
     }
-    return pixels_always_allowed; // unreachable: the empty magic matches
 }
 
-static void fill_header(int width, int height, const uint8_t *start, size_t start_bytes,
-                        uint64_t file_bytes, ImageHeader *header) {
+static void fill_header(int width, int height, bool sixteen_bit, ByteSource *source,
+                        ImageHeader *header) {
     header->width = static_cast<uint32_t>(width);
     header->height = static_cast<uint32_t>(height);
-    header->file_bytes = file_bytes;
-    header->most_pixels_carried = most_pixels_carried(start, start_bytes, file_bytes);
+    header->bits_per_channel = sixteen_bit ? 16 : 8;
+    header->file_bytes = source->size;
+    count_pixels_carried(source, header);
 }
 
 bool read_image_header(FILE *file, ImageHeader *header) {
@@ -137,16 +224,16 @@ bool read_image_header(FILE *file, ImageHeader *header) {
         stbi__err("cannot seek", "Unable to read the image file");
         return false;
     }
-    uint8_t start[4] = {};
-    size_t start_bytes = fread(start, 1, sizeof start, file);
-    fseek(file, position, SEEK_SET);
     int width = 0, height = 0, channels = 0;
     if (!stbi_info_from_file(file, &width, &height, &channels)) {
         return false;
     }
+    bool sixteen_bit = stbi_is_16_bit_from_file(file) != 0;
     uint64_t size = static_cast<uint64_t>(info.st_size);
-    uint64_t file_bytes = size > static_cast<uint64_t>(position) ? size - position : 0;
-    fill_header(width, height, start, start_bytes, file_bytes, header);
+    uint64_t bytes = size > static_cast<uint64_t>(position) ? size - position : 0;
+    ByteSource source = {file, nullptr, bytes, 0};
+    fill_header(width, height, sixteen_bit, &source, header);
+    fseek(file, position, SEEK_SET);
     return true;
 }
 
@@ -155,7 +242,49 @@ bool read_image_header_from_memory(const uint8_t *bytes, int size, ImageHeader *
     if (size < 0 || !stbi_info_from_memory(bytes, size, &width, &height, &channels)) {
         return false;
     }
-    size_t bytes_held = static_cast<size_t>(size);
-    fill_header(width, height, bytes, bytes_held < 4 ? bytes_held : 4, bytes_held, header);
+    bool sixteen_bit = stbi_is_16_bit_from_memory(bytes, size) != 0;
+    ByteSource source = {nullptr, bytes, static_cast<uint64_t>(size), 0};
+    fill_header(width, height, sixteen_bit, &source, header);
+    return true;
+}
+
+// stb sizes its buffers in int: a 16-bit image passes through buffers of 8 bytes a pixel (the
+// 16-bit RGBA result before it becomes 8-bit) and row filter bytes, an 8-bit one through 4 bytes
+// a pixel. Past INT_MAX the size wraps, and stb asks for a buffer it did not mean.
+static bool fits_decoder_buffers(const ImageHeader &header) {
+    uint64_t bytes_per_pixel = header.bits_per_channel == 16 ? 8 : 4;
+    uint64_t pixels = uint64_t{header.width} * header.height;
+    return pixels <= (INT_MAX - uint64_t{header.height}) / bytes_per_pixel;
+}
+
+bool image_refused(const ImageHeader &header, uint32_t max_side, uint64_t max_pixels,
+                   char *reason, size_t room) {
+    uint64_t pixels = uint64_t{header.width} * header.height;
+    if (header.width > max_side || header.height > max_side) {
+        snprintf(reason, room,
+                 "Image is %" PRIu32 "x%" PRIu32 ", larger than this driver's limit of %" PRIu32,
+                 header.width, header.height, max_side);
+    } else if (pixels > header.most_pixels_carried && header.carrying_bytes < header.file_bytes) {
+        snprintf(reason, room,
+                 "Image claims %" PRIu32 "x%" PRIu32 ", more than the %" PRIu64
+                 " bytes of its first frame can hold",
+                 header.width, header.height, header.carrying_bytes);
+    } else if (pixels > header.most_pixels_carried) {
+        snprintf(reason, room,
+                 "Image claims %" PRIu32 "x%" PRIu32 ", more than its %" PRIu64 " bytes can hold",
+                 header.width, header.height, header.file_bytes);
+    } else if (pixels > max_pixels) {
+        snprintf(reason, room,
+                 "Image is %" PRIu32 "x%" PRIu32 ", %" PRIu64
+                 " pixels, over the ceiling of %" PRIu64 " (max_image_pixels)",
+                 header.width, header.height, pixels, max_pixels);
+    } else if (!fits_decoder_buffers(header)) {
+        snprintf(reason, room,
+                 "Image is %" PRIu32 "x%" PRIu32 " at %" PRIu32
+                 " bits a channel, more than the image decoder's 2 GB buffers hold",
+                 header.width, header.height, header.bits_per_channel);
+    } else {
+        return false;
+    }
     return true;
 }

@@ -7,7 +7,6 @@
 #include "regular_file.h"
 
 #include <cassert>
-#include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 
@@ -25,7 +24,8 @@ fail_texture(GLuint texture, const char *path, const char *format, ...) {
     va_start(args, format);
     vsnprintf(reason, sizeof reason, format, args);
     va_end(args);
-    log_printf("[Texture %d, %s] Failed to load image data: %s\n", texture, path, reason);
+    log_printf("[Texture %d, %s] Failed to load image data: %s\n", texture, log_path(path).text,
+               reason);
     exit(-1);
 }
 
@@ -140,11 +140,14 @@ void texture_flush_callback(Batch *batch) {
     *static_cast<float *>(batch->user_data) = 0.0f;
 }
 
-// The checks an image passes before a pixel is decoded: the declared size against what the
-// driver can store, then against what the file's bytes can carry (src/stb_image.cpp), so
-// neither a huge image nor a lying header makes the decoder fill a buffer it cannot use. A
-// header no decoder takes goes on to stb's loader, which names what is wrong with it and fails
-// before it allocates more than the smallest bound allows.
+uint64_t max_image_pixels = default_max_image_pixels;
+
+// The checks an image passes before a pixel is decoded (image_refused, src/stb_image.cpp): the
+// declared size against what the driver can store, what the file's bytes can carry, the
+// program's ceiling and the decoder's own limit, so that neither a huge image nor a lying header
+// makes the decoder fill a buffer it cannot use. A header no decoder takes goes on to stb's
+// loader, which names what is wrong with it and fails before it allocates more than the
+// smallest bound allows.
 static void check_image_header(GLuint texture, const char *path, FILE *file) {
     ImageHeader header;
     if (!read_image_header(file, &header)) {
@@ -153,20 +156,12 @@ static void check_image_header(GLuint texture, const char *path, FILE *file) {
     }
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    if (header.width > static_cast<uint32_t>(max_size) ||
-        header.height > static_cast<uint32_t>(max_size)) {
-        fail_texture(texture, path,
-                     "Image is %" PRIu32 "x%" PRIu32 ", larger than this driver's limit of %d",
-                     header.width, header.height, max_size);
+    char reason[256];
+    if (image_refused(header, static_cast<uint32_t>(max_size), max_image_pixels, reason,
+                      sizeof reason)) {
+        fail_texture(texture, path, "%s", reason);
     }
-    uint64_t pixels = uint64_t{header.width} * header.height;
-    if (pixels > header.most_pixels_carried) {
-        fail_texture(texture, path,
-                     "Image claims %" PRIu32 "x%" PRIu32 ", more than its %" PRIu64
-                     " bytes can hold",
-                     header.width, header.height, header.file_bytes);
-    }
-    limit_image_buffers(pixels);
+    limit_image_buffers(uint64_t{header.width} * header.height);
 }
 
 GLuint load_texture(const char *path) {
@@ -219,7 +214,7 @@ GLuint load_texture(const char *path) {
         fail_texture(texture, path, "The driver did not store the %dx%d texture (%s)", width,
                      height, gl_error_name(error));
     }
-    log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture, path, width,
-               height, channels);
+    log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture,
+               log_path(path).text, width, height, channels);
     return texture;
 }

@@ -53,31 +53,69 @@ TEST(BunnymarkTimed, PrintsOneLineWhoseDrawCallsAreWhatTheSpriteBatchCapacityImp
         EXPECT_EQ(std::stoull(match[1]), bunnies);
         EXPECT_EQ(match[2], "5");
         EXPECT_GT(std::stod(match[3]), 0.0);
-        EXPECT_GE(std::stod(match[4]), std::stod(match[3]))
-            << "the 95th percentile is below the median";
         EXPECT_EQ(std::stoull(match[5]), (bunnies + per_draw - 1) / per_draw);
+    }
+}
+
+// Fault: a median or a 95th percentile other than the nearest rank's (an interpolated or
+// rounded index, the warm-up frames counted, the array unsorted). The capture shim's clock makes
+// every timed frame take a time of the list: ten warm-up frames, then the measured ones, in an
+// order that is not sorted.
+TEST(BunnymarkTimed, MedianAndNearestRankP95AreThoseOfTheFramesTimes) {
+    struct Times {
+        std::string frames_ms; // after the ten warm-up frames of 1000 ms
+        int frames;
+        std::string median, p95;
+    };
+    const Times cases[] = {
+        // Rank ceil(0.95 x 12) = 12: the slowest of twelve, not the eleventh.
+        {"5,1,9,3,7,11,2,8,4,12,6,10", 12, "6.50", "12.00"},
+        // Rank ceil(0.95 x 20) = 19.
+        {"20,3,17,1,19,5,15,7,13,9,11,2,18,4,16,6,14,8,12,10", 20, "10.50", "19.00"},
+        {"4,2,5,1,3", 5, "3.00", "5.00"},
+    };
+    for (const Times &c : cases) {
+        SCOPED_TRACE(c.frames_ms);
+        std::string warm_up;
+        for (int i = 0; i < 10; i++)
+            warm_up += "1000,";
+        vt::ProcessResult result =
+            vt::run({bunnymark, "--bunnies", "10", "--frames", std::to_string(c.frames)},
+                    in_repository({{"LD_PRELOAD", VANTREL_FRAME_CAPTURE_PATH},
+                                   {"VANTREL_FRAME_TIMES", warm_up + c.frames_ms}}));
+        ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+        std::smatch match;
+        std::vector<std::string> out = vt::lines(result.out);
+        ASSERT_FALSE(out.empty());
+        ASSERT_TRUE(std::regex_match(out.back(), match, summary)) << out.back();
+        EXPECT_EQ(std::stoi(match[2]), c.frames);
+        EXPECT_EQ(match[3], c.median);
+        EXPECT_EQ(match[4], c.p95);
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Arguments
 
+// Every row carries --frames 1 where the mistake leaves room for it: a mistake the parser wrongly
+// accepted then runs one timed frame and exits 0 at once, instead of opening a window until the
+// timeout.
 TEST(BunnymarkArguments, MistakesPrintTheUsageOnStandardErrorAndExitWithTwoBeforeAnyWindow) {
     struct Mistake {
         std::vector<std::string> arguments;
         std::string named; // the word the first line quotes
     };
     const Mistake mistakes[] = {
-        {{"--bunnies", "banana"}, "banana"},
-        {{"--bunnies", "-5"}, "-5"},
-        {{"--frobnicate", "3"}, "--frobnicate"},
-        {{"--bunnies"}, "--bunnies"},
-        {{"--bunnies", ""}, ""},
-        {{"--bunnies", "12abc"}, "12abc"},
-        {{"--bunnies", "99999999999999999999"}, "99999999999999999999"},
-        {{"--frames", "0"}, "0"},
-        {{"--seed", "4294967296"}, "4294967296"},
-        {{"extra"}, "extra"},
+        {{"--bunnies", "banana", "--frames", "1"}, "banana"},
+        {{"--bunnies", "-5", "--frames", "1"}, "-5"},
+        {{"--frames", "1", "--frobnicate", "3"}, "--frobnicate"},
+        {{"--frames", "1", "--bunnies"}, "--bunnies"},
+        {{"--bunnies", "", "--frames", "1"}, ""},
+        {{"--bunnies", "12abc", "--frames", "1"}, "12abc"},
+        {{"--bunnies", "99999999999999999999", "--frames", "1"}, "99999999999999999999"},
+        {{"--frames", "0", "--frames", "1"}, "0"},
+        {{"--seed", "4294967296", "--frames", "1"}, "4294967296"},
+        {{"--frames", "1", "extra"}, "extra"},
     };
     for (const Mistake &mistake : mistakes) {
         std::vector<std::string> argv = {bunnymark};

@@ -5,6 +5,7 @@
 // decoder takes for images must load, run and close as cleanly.
 #include "bad_images.h"
 #include "bad_shader_files.h"
+#include "image_files.h"
 #include "observe.h"
 
 #include <gtest/gtest.h>
@@ -52,18 +53,16 @@ std::string with_cat_png(const std::string &name, const std::string &bytes) {
     return prepare(name, "cat.png", [&](const std::string &path) { vt::write_file(path, bytes); });
 }
 
-vt::ProcessResult run_demo(const std::string &dir) {
-    // Generous: the sanitized demo on two busy cores; a hang is what this bound exists to catch.
-    return vt::run({vt::demo_path()}, {.cwd = dir, .timeout_seconds = 120});
-}
-
 class HostileImage : public testing::TestWithParam<vt::BadImage> {};
 
 // Faults: a decoder that crashes, reads or writes out of bounds, hangs, or lets a broken file
-// through as an image, and a failure that is reported with the wrong line or status.
+// through as an image, a failure that is reported with the wrong line or status, and a small
+// file that makes the decoder take the gigabytes its header declares.
 TEST_P(HostileImage, EndsTheDemoWithTheFailureLineAndStatus255) {
     const vt::BadImage &c = GetParam();
-    vt::ProcessResult result = run_demo(with_cat_png(c.name, c.bytes));
+    long peak_kilobytes = -1;
+    vt::ProcessResult result =
+        vt::run_demo_to_end(with_cat_png(c.name, c.bytes), c.measured ? &peak_kilobytes : nullptr);
     ASSERT_FALSE(result.timed_out) << result.out;
     EXPECT_FALSE(vt::has_sanitizer_report(result.err)) << result.err;
     EXPECT_EQ(result.signal, 0) << result.err;
@@ -79,6 +78,11 @@ TEST_P(HostileImage, EndsTheDemoWithTheFailureLineAndStatus255) {
     std::string name = last.substr(9, last.size() - tail.size() - 9);
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find_first_not_of("0123456789"), std::string::npos) << last;
+    if (c.measured) {
+        ASSERT_GT(peak_kilobytes, 0) << result.err;
+        EXPECT_LT(peak_kilobytes, vt::peak_kilobytes_allowed);
+        RecordProperty("peak_kilobytes", std::to_string(peak_kilobytes));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(AsCatPng, HostileImage, testing::ValuesIn(vt::bad_images()),
@@ -119,7 +123,7 @@ class HostileShader : public testing::TestWithParam<vt::BadShaderFile> {};
 // forever, compiling a directory, or carrying on after a shader that did not compile.
 TEST_P(HostileShader, EndsTheDemoWithACompileFailureOrACannotOpen) {
     const vt::BadShaderFile &c = GetParam();
-    vt::ProcessResult result = run_demo(prepare(
+    vt::ProcessResult result = vt::run_demo_to_end(prepare(
         c.name, "quad.vert", [&](const std::string &path) { vt::make_bad_shader_file(c, path); }));
     ASSERT_FALSE(result.timed_out) << result.out;
     EXPECT_FALSE(vt::has_sanitizer_report(result.err)) << result.err;

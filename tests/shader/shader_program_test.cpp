@@ -373,3 +373,47 @@ TEST(ShaderFailures, DemoStopsAtTheFirstFailingShaderFileOfItsRenderers) {
 }
 
 } // namespace
+
+namespace {
+
+// Fault: a path printed as it is, so that a newline splits a log line in two and an escape byte
+// reaches the terminal. Every line that shows a path (compiled, failed, could not open) shows
+// it escaped, backslashes included, so the escaped text is not ambiguous.
+TEST(ShaderLogPaths, ControlCharactersInAPathAreEscapedOnEveryLineThatShowsIt) {
+    std::string dir = vt::make_temp_dir("shader-log-path");
+    const std::string name = "odd\nname\x1b[31m\\\t.vert";
+    const std::string shown = "odd\\nname\\x1b[31m\\\\\\t.vert";
+    vt::write_file(dir + "/" + name, plain_vertex);
+    vt::write_file(dir + "/" + name + ".bad", "#version 460 core\nnot glsl\n");
+    struct Case {
+        const char *what;
+        std::string file;
+        std::string expected; // the last library line, or the last line on stderr
+        bool on_stderr;
+    };
+    const Case cases[] = {
+        {"compiles", name, "] Compiled successfully", false},
+        {"fails to compile", name + ".bad", "] Failed to compile: ", false},
+        {"cannot be opened", name + ".missing", "Error: could not open file " + shown + ".missing",
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeRun run = run_probe(dir, {"vertex", c.file});
+        std::vector<std::string> err = vt::lines(run.result.err);
+        if (c.on_stderr) {
+            ASSERT_FALSE(err.empty()) << describe(run);
+            EXPECT_EQ(err.back(), c.expected);
+            continue;
+        }
+        // The compile line is the first after start-up: one line, the path escaped in it.
+        ASSERT_FALSE(run.log.empty()) << describe(run);
+        const std::string &line = run.log[0];
+        std::string head = ", " + (c.file == name ? shown : shown + ".bad") + c.expected;
+        EXPECT_EQ(line.rfind("[Shader ", 0), 0u) << line;
+        EXPECT_NE(line.find(head), std::string::npos) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+}
+
+} // namespace

@@ -10,18 +10,6 @@ namespace vt {
 
 namespace {
 
-void put_le16(std::string &out, uint32_t value) {
-    out.push_back(static_cast<char>(value));
-    out.push_back(static_cast<char>(value >> 8));
-}
-void put_le32(std::string &out, uint32_t value) {
-    put_le16(out, value);
-    put_le16(out, value >> 16);
-}
-void put_be32(std::string &out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<char>(value >> shift));
-}
 uint32_t get_be32(const std::string &in, size_t at) {
     uint32_t value = 0;
     for (size_t i = 0; i < 4; i++)
@@ -46,21 +34,6 @@ std::string png_with_idat_cut(const std::string &png) {
         out += png_chunk(type, type == "IDAT" ? data.substr(0, data.size() / 2) : data);
     });
     return out;
-}
-
-// A 65535x65535 logical screen and image, LZW size 2 and no pixel data.
-std::string gif_absurd() {
-    std::string gif = "GIF89a";
-    put_le16(gif, 0xffff);
-    put_le16(gif, 0xffff);
-    gif += std::string("\x00\x00\x00", 3); // no global colour table
-    gif += ",";
-    put_le16(gif, 0);
-    put_le16(gif, 0);
-    put_le16(gif, 0xffff);
-    put_le16(gif, 0xffff);
-    gif += std::string("\x00\x02\x00;", 4); // no local table, LZW size 2, no data, trailer
-    return gif;
 }
 
 // Start of image and a baseline frame header of 8x8, one component, quantisation table 0; no
@@ -102,30 +75,19 @@ std::string png_with_empty_first_idat(const std::string &png) {
     return out;
 }
 
-std::string bmp_header(int32_t width, int32_t height, uint16_t bits) {
-    std::string bmp = "BM";
-    put_le32(bmp, 54); // file size: the headers alone
-    put_le32(bmp, 0);  // reserved
-    put_le32(bmp, 54); // pixel data offset
-    put_le32(bmp, 40); // BITMAPINFOHEADER
-    put_le32(bmp, static_cast<uint32_t>(width));
-    put_le32(bmp, static_cast<uint32_t>(height));
-    put_le16(bmp, 1); // planes
-    put_le16(bmp, bits);
-    for (int i = 0; i < 6; i++)
-        put_le32(bmp, 0); // no compression, sizes and palette unset
-    return bmp;
-}
-
-std::string psd_header(uint32_t width, uint32_t height) {
-    std::string psd = "8BPS";
-    psd += std::string("\x00\x01", 2); // version 1
-    psd += std::string(6, '\0');       // reserved
-    psd += std::string("\x00\x03", 2); // three channels
-    put_be32(psd, height);
-    put_be32(psd, width);
-    psd += std::string("\x00\x08\x00\x03", 4); // 8 bits, RGB
-    return psd;
+ProcessResult run_demo_to_end(const std::string &dir, long *peak_kilobytes) {
+    std::vector<std::string> argv = {demo_path()};
+    if (peak_kilobytes != nullptr) {
+        argv.insert(argv.begin(), {"/usr/bin/time", "-f", "peak-kilobytes %M"});
+        *peak_kilobytes = -1;
+    }
+    // Generous: the sanitized demo on two busy cores. A hang is what the bound exists to catch.
+    ProcessResult result = run(argv, {.cwd = dir, .timeout_seconds = 120});
+    std::vector<std::string> err = lines(result.err);
+    if (peak_kilobytes != nullptr && !err.empty() && err.back().rfind("peak-kilobytes ", 0) == 0) {
+        *peak_kilobytes = std::stol(err.back().substr(15));
+    }
+    return result;
 }
 
 void PrintTo(const BadImage &image, std::ostream *out) {
@@ -172,8 +134,13 @@ std::vector<BadImage> bad_images() {
          "Unknown image decoding error"},
         // Found by the fuzzer: the decoder returns an image 0 pixels wide.
         {"GifZeroWidth", seed_file("gif-zero-width.gif"), "Image has zero width or height"},
-        {"GifAbsurdDimensions", gif_absurd(),
-         "Image is 65535x65535, larger than this driver's limit of 16384"},
+        // Far more than the default ceiling in a few kilobytes, and gigabytes to decode.
+        {"PngOneBit16384SquaredOverTheCeiling", png_1bit_file(16384, 16384),
+         "Image is 16384x16384, 268435456 pixels, over the ceiling of 67108864 (max_image_pixels)",
+         true},
+        // Thousands of one-pixel frames after the first: only the first frame's bytes count.
+        {"GifManyFramesOn16384Screen", gif_many_frames(16384, 16384, 8000),
+         "Image claims 16384x16384, more than the 28 bytes of its first frame can hold", true},
         // The JPEG, PNM and HDR decoders are left out of the build (each mishandles a hostile
         // file), so every such file is an unknown type, the files that show their faults included.
         {"JpegMarkerOnly", std::string("\xff\xd8", 2), unknown},
@@ -184,11 +151,7 @@ std::vector<BadImage> bad_images() {
          unknown},
         {"BmpHeaderOnly", "BM", unknown},
         {"BmpTruncatedInfo", bmp_header(32, 32, 24).substr(0, 30), "Corrupt BMP"},
-        {"BmpAbsurdDimensions", bmp_header(0x7fffffff, 0x7fffffff, 32),
-         "Image is 2147483647x2147483647, larger than this driver's limit of 16384"},
         {"PsdSignatureOnly", "8BPS", "Unsupported version of PSD image"},
-        {"PsdAbsurdDimensions", psd_header(0x3fffffff, 0x3fffffff),
-         "Image is 1073741823x1073741823, larger than this driver's limit of 16384"},
         {"HdrHeader", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 8 +X 8\n", unknown},
         {"HdrTruncatedRunLength", fixture_file("hdr_truncated.hdr"), unknown},
         {"PnmHeader", "P6\n8 8\n255\n", unknown},

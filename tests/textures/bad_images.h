@@ -4,6 +4,8 @@
 // place of assets/cat.png, under the sanitizers in the sanitized build.
 #pragma once
 
+#include "harness.h"
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -15,6 +17,7 @@ struct BadImage {
     const char *name;
     std::string bytes;  // the whole file
     std::string reason; // the text after "Failed to load image data: "
+    bool measured = false; // small files that would take gigabytes: their peak memory is bounded
 };
 
 std::vector<BadImage> bad_images();
@@ -27,9 +30,14 @@ std::string cat_png(); // assets/cat.png as it is
 std::string png_with_idat(uint32_t width, uint32_t height, const std::string &idat);
 // A legal PNG whose first IDAT chunk is empty and the second holds the whole zlib stream.
 std::string png_with_empty_first_idat(const std::string &png);
-std::string bmp_header(int32_t width, int32_t height, uint16_t bits); // headers, no pixels
-std::string psd_header(uint32_t width, uint32_t height);              // header, no sections
 // A file of fuzz/seeds/: inputs the fuzzer once found a fault with.
 std::string seed_file(const std::string &name);
+
+// The demo alone peaks near 100 MB (somewhat more under the sanitizers); decoding any measured
+// file's declared image takes a gigabyte or more.
+inline constexpr long peak_kilobytes_allowed = 400 * 1024;
+// Runs the demo in dir to its end; with peak_kilobytes, under /usr/bin/time, whose last line
+// on standard error is the peak resident memory (-1 when it is missing).
+ProcessResult run_demo_to_end(const std::string &dir, long *peak_kilobytes = nullptr);
 
 } // namespace vt

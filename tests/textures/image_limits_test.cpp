@@ -2,8 +2,11 @@
 // files, images larger than the driver stores, headers that declare more than their file carries
 // and a stream that inflates past its declared size. Each ends promptly with its line and
 // status, the header cases without the decoder filling the image they declare; the image at the
-// driver's limit and real files at the edge of the other bounds still load and draw. Also: an
-// upload the driver refuses is not a success.
+// driver's limit and real files at the edge of the other bounds (each format's densest encoding)
+// still load and draw. Also, through a small program: the ceiling on an image's pixels as the
+// program sets it, the decoder's own limit, an upload the driver refuses, and an error the
+// program left pending before the load.
+#include "bad_images.h"
 #include "harness.h"
 #include "image_files.h"
 
@@ -20,22 +23,33 @@
 
 namespace {
 
-// llvmpipe's GL_MAX_TEXTURE_SIZE; the cases sit one texel over it and exactly at it.
-constexpr int driver_limit = 16384;
-
-// The demo alone peaks near 100 MB (somewhat more under the sanitizers); decoding any of the
-// header cases' declared images takes a gigabyte or more, the inflating stream 512 MB.
-constexpr long peak_kilobytes_allowed = 400 * 1024;
+// GL_MAX_TEXTURE_SIZE as the driver reports it to a program (the texture probe), asked once.
+int driver_limit() {
+    static int limit = [] {
+        vt::ProcessResult result =
+            vt::run({TEXTURE_PROBE_PATH, "max-texture-size"}, {.timeout_seconds = 60});
+        const std::string line = "[probe] max texture size ";
+        for (const std::string &out : vt::lines(result.out)) {
+            if (out.rfind(line, 0) == 0)
+                return std::stoi(out.substr(line.size()));
+        }
+        return 0;
+    }();
+    return limit;
+}
 
 // How the case's file is made; the costlier images only when their case runs.
 enum class Kind { bytes, fifo, directory, symlink_to_dev_zero, inflating_png, deep_interlaced_png };
 
+// The file and the line of a case may depend on the driver's limit, known only once tests run.
+using Made = std::string (*)(int limit);
+
 struct ImageCase {
     const char *name;
     Kind kind;
-    std::string bytes;    // for Kind::bytes
+    Made bytes;           // for Kind::bytes
     int status;           // 255, or 0 for an image that loads (the demo then runs until closed)
-    std::string last;     // the end of the last line, after "[Texture N, assets/cat.png] "
+    Made last;            // the end of the last line, after "[Texture N, assets/cat.png] "
     bool measure = false; // peak resident memory, for files that declare far more than they hold
     const uint8_t *shows = nullptr; // for an image that loads: the colour the quad shows
 };
@@ -45,7 +59,9 @@ void PrintTo(const ImageCase &c, std::ostream *out) {
 }
 
 const uint8_t colour[3] = {200, 40, 90};
-const uint8_t red_only[3] = {200, 0, 0}; // a PSD with only its red channel
+const uint8_t red_only[3] = {200, 0, 0};         // a PSD with only its red channel
+const uint8_t red_in_white[3] = {200, 255, 255}; // a PIC with only its red channel
+const uint8_t black[3] = {0, 0, 0};
 
 std::string solid_png(int width, int height) {
     std::vector<uint8_t> pixels;
@@ -78,10 +94,9 @@ std::string png_inflating_to(size_t bytes) {
            vt::png_chunk("IEND", "");
 }
 
-std::string too_large(int width, int height) {
+std::string too_large(int width, int height, int limit) {
     return "Failed to load image data: Image is " + std::to_string(width) + "x" +
-           std::to_string(height) + ", larger than this driver's limit of " +
-           std::to_string(driver_limit);
+           std::to_string(height) + ", larger than this driver's limit of " + std::to_string(limit);
 }
 
 std::string claims(int side, int bytes) {
@@ -89,51 +104,114 @@ std::string claims(int side, int bytes) {
            std::to_string(side) + ", more than its " + std::to_string(bytes) + " bytes can hold";
 }
 
+std::string loads(int width, int height, int channels) {
+    return "Loaded successfully (" + std::to_string(width) + "x" + std::to_string(height) + ", " +
+           std::to_string(channels) + " channels)";
+}
+
+// Sizes a case picks from the driver's limit: one texel over it, and it as a 16-bit field.
+int over(int limit) {
+    return limit + 1;
+}
+uint16_t side(int limit) {
+    return static_cast<uint16_t>(limit);
+}
+
 std::vector<ImageCase> image_cases() {
-    const std::string not_regular = "Failed to load image data: Not a regular file";
-    const int over = driver_limit + 1, at = driver_limit;
-    const std::string tga_loads = "Loaded successfully (2048x1024, 3 channels)";
-    const std::string psd_loads = "Loaded successfully (2048x1024, 4 channels)";
+    const Made not_regular = [](int) {
+        return std::string("Failed to load image data: Not a regular file");
+    };
+    const Made none = [](int) { return std::string(); };
     return {
-        {"Fifo", Kind::fifo, "", 255, not_regular},
-        {"Directory", Kind::directory, "", 255, not_regular},
-        {"SymlinkToDevZero", Kind::symlink_to_dev_zero, "", 255, not_regular},
-        {"PngOneTexelOverTheLimit", Kind::bytes, solid_png(over, 1), 255, too_large(over, 1)},
-        {"TgaHeaderOverTheLimit", Kind::bytes, vt::tga_header(17000, 24000, 34), 255,
-         too_large(17000, 24000), true},
-        {"BmpHeaderOverTheLimit", Kind::bytes, vt::bmp_header(over, over, 34), 255,
-         too_large(over, over), true},
-        {"PsdHeaderOverTheLimit", Kind::bytes, vt::psd_header(over, over, 34), 255,
-         too_large(over, over), true},
-        // At the limit the size is fine; 34 bytes cannot carry it in any encoding of the format.
-        {"TgaHeaderAtTheLimit", Kind::bytes, vt::tga_header(at, at, 34), 255, claims(at, 34), true},
-        {"BmpHeaderAtTheLimit", Kind::bytes, vt::bmp_header(at, at, 34), 255, claims(at, 34), true},
-        {"PsdHeaderAtTheLimit", Kind::bytes, vt::psd_header(at, at, 34), 255, claims(at, 34), true},
-        {"GifScreenAtTheLimit", Kind::bytes, vt::gif_header(at, at, 34), 255, claims(at, 34), true},
-        {"PngInflatingPastItsSize", Kind::inflating_png, "", 255,
-         "Failed to load image data: Image data needs more memory than its declared size allows",
+        {"Fifo", Kind::fifo, none, 255, not_regular},
+        {"Directory", Kind::directory, none, 255, not_regular},
+        {"SymlinkToDevZero", Kind::symlink_to_dev_zero, none, 255, not_regular},
+        {"PngOneTexelOverTheLimit", Kind::bytes, [](int l) { return solid_png(over(l), 1); }, 255,
+         [](int l) { return too_large(over(l), 1, l); }},
+        {"PngHeightAloneOverTheLimit", Kind::bytes, [](int l) { return solid_png(1, over(l)); },
+         255, [](int l) { return too_large(1, over(l), l); }},
+        {"TgaHeaderOverTheLimit", Kind::bytes,
+         [](int l) { return vt::tga_header(side(over(l)), 24000, 34); }, 255,
+         [](int l) { return too_large(over(l), 24000, l); }, true},
+        {"BmpHeaderOverTheLimit", Kind::bytes,
+         [](int l) { return vt::bmp_header(over(l), over(l), 24); }, 255,
+         [](int l) { return too_large(over(l), over(l), l); }, true},
+        {"PsdHeaderOverTheLimit", Kind::bytes,
+         [](int l) { return vt::psd_header(over(l), over(l), 34); }, 255,
+         [](int l) { return too_large(over(l), over(l), l); }, true},
+        // Sizes no file means: stb reads them as (negative) ints, the library as unsigned.
+        {"GifAbsurdDimensions", Kind::bytes, [](int) { return vt::gif_header(0xffff, 0xffff, 34); },
+         255, [](int l) { return too_large(0xffff, 0xffff, l); }, true},
+        {"BmpAbsurdDimensions", Kind::bytes,
+         [](int) { return vt::bmp_header(0x7fffffff, 0x7fffffff, 32); }, 255,
+         [](int l) { return too_large(0x7fffffff, 0x7fffffff, l); }, true},
+        {"PsdAbsurdDimensions", Kind::bytes,
+         [](int) { return vt::psd_header(0x3fffffff, 0x3fffffff); }, 255,
+         [](int l) { return too_large(0x3fffffff, 0x3fffffff, l); }, true},
+        // At the limit the size is fine; the bytes cannot carry it in any encoding of the format.
+        {"TgaHeaderAtTheLimit", Kind::bytes,
+         [](int l) { return vt::tga_header(side(l), side(l), 34); }, 255,
+         [](int l) { return claims(l, 34); }, true},
+        {"BmpHeaderAtTheLimit", Kind::bytes, [](int l) { return vt::bmp_header(l, l, 24); }, 255,
+         [](int l) { return claims(l, 54); }, true},
+        {"PsdHeaderAtTheLimit", Kind::bytes, [](int l) { return vt::psd_header(l, l, 34); }, 255,
+         [](int l) { return claims(l, 34); }, true},
+        {"GifScreenAtTheLimit", Kind::bytes,
+         [](int l) { return vt::gif_header(side(l), side(l), 34); }, 255,
+         [](int l) {
+             return "Failed to load image data: Image claims " + std::to_string(l) + "x" +
+                    std::to_string(l) + ", more than the 14 bytes of its first frame can hold";
+         },
          true},
-        {"PngAtTheLimit", Kind::bytes, solid_png(at, 1), 0,
-         "Loaded successfully (" + std::to_string(at) + "x1, 3 channels)", false, colour},
-        // Real files at the edge of the bounds. The densest TGA and PSD of two megapixels, just
-        // under 64 pixels a byte: what a header may claim must include them.
-        {"TgaDensestRunLength", Kind::bytes, vt::tga_rle_file(2048, 1024, colour), 0, tga_loads,
-         false, colour},
-        {"PsdDensestRunLength", Kind::bytes, vt::psd_rle_file(2048, 1024, red_only[0]), 0,
-         psd_loads, false, red_only},
+        // 16 KB of rows of a PIC, whose every row takes 4 bytes whatever its width.
+        {"PicHeaderAtTheLimitIn16KB", Kind::bytes,
+         [](int l) { return vt::pic_rle_file(side(l), side(l), colour[0]).substr(0, 16384); }, 255,
+         [](int l) { return claims(l, 16384); }, true},
+        {"PngInflatingPastItsSize", Kind::inflating_png, none, 255,
+         [](int) {
+             return std::string("Failed to load image data: Image data needs more memory than its "
+                                "declared size allows");
+         },
+         true},
+        {"PngAtTheLimit", Kind::bytes, [](int l) { return solid_png(l, 1); }, 0,
+         [](int l) { return loads(l, 1, 3); }, false, colour},
+        // Real files at the edge of the bounds: each format's densest encoding, a few megapixels
+        // (over the megapixel every file may declare) at just under the pixels a byte that a
+        // header may claim. The bound must let every one of them by.
+        {"PngOneBitAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::png_1bit_file(4096, 4096); }, 0,
+         [](int) { return loads(4096, 4096, 1); }, false, black},
+        {"BmpOneBitAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::bmp_1bit_file(2048, 1024, colour); }, 0,
+         [](int) { return loads(2048, 1024, 3); }, false, colour},
+        {"GifAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::gif_dense_file(4096, 4096, colour); }, 0,
+         [](int) { return loads(4096, 4096, 4); }, false, colour},
+        {"PicAtTheDensityEdge", Kind::bytes,
+         [](int l) { return vt::pic_rle_file(side(l), 512, colour[0]); }, 0,
+         [](int l) { return loads(l, 512, 3); }, false, red_in_white},
+        {"PicNarrowAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::pic_rle_file(255, 8192, colour[0]); }, 0,
+         [](int) { return loads(255, 8192, 3); }, false, red_in_white},
+        {"TgaAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::tga_rle_file(2048, 1024, colour); }, 0,
+         [](int) { return loads(2048, 1024, 3); }, false, colour},
+        {"PsdAtTheDensityEdge", Kind::bytes,
+         [](int) { return vt::psd_rle_file(2048, 1024, red_only[0]); }, 0,
+         [](int) { return loads(2048, 1024, 4); }, false, red_only},
         // The largest buffer per pixel a real file needs: the bound on buffers must let it by.
-        {"Png16BitInterlacedOverAMegapixel", Kind::deep_interlaced_png, "", 0,
-         "Loaded successfully (1100x1000, 4 channels)", false, colour},
+        {"Png16BitInterlacedOverAMegapixel", Kind::deep_interlaced_png, none, 0,
+         [](int) { return loads(1100, 1000, 4); }, false, colour},
     };
 }
 
 // A copy of assets/ with cat.png replaced by the case's file.
-std::string prepare(const ImageCase &c) {
+std::string prepare(const ImageCase &c, int limit) {
     std::string dir = vt::make_temp_dir(std::string("image-limits-") + c.name);
     vt::copy_assets(dir, {"quad.vert", "quad.frag", "texture.vert", "texture.frag"});
     std::string path = dir + "/assets/cat.png";
     switch (c.kind) {
-    case Kind::bytes: vt::write_file(path, c.bytes); break;
+    case Kind::bytes: vt::write_file(path, c.bytes(limit)); break;
     case Kind::fifo: EXPECT_EQ(mkfifo(path.c_str(), 0644), 0); break;
     case Kind::directory: EXPECT_EQ(mkdir(path.c_str(), 0755), 0); break;
     case Kind::symlink_to_dev_zero: EXPECT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
@@ -150,21 +228,6 @@ std::string prepare(const ImageCase &c) {
     return dir;
 }
 
-// Runs the demo to its end; with measure, under /usr/bin/time, whose last line is the peak.
-vt::ProcessResult run_demo(const std::string &dir, bool measure, long *peak_kilobytes) {
-    std::vector<std::string> argv = {vt::demo_path()};
-    if (measure) {
-        argv.insert(argv.begin(), {"/usr/bin/time", "-f", "peak-kilobytes %M"});
-    }
-    // Generous: the sanitized demo on two busy cores. A hang is what the bound exists to catch.
-    vt::ProcessResult result = vt::run(argv, {.cwd = dir, .timeout_seconds = 120});
-    std::vector<std::string> err = vt::lines(result.err);
-    if (measure && !err.empty() && err.back().rfind("peak-kilobytes ", 0) == 0) {
-        *peak_kilobytes = std::stol(err.back().substr(15));
-    }
-    return result;
-}
-
 // An image that loads: the demo's first frames show it (its one colour in the quad), then a
 // close ends the demo with 0.
 vt::ProcessResult run_demo_until_drawn(const std::string &dir, const uint8_t shows[3],
@@ -172,12 +235,15 @@ vt::ProcessResult run_demo_until_drawn(const std::string &dir, const uint8_t sho
     vt::Process demo({vt::demo_path()}, {.cwd = dir});
     unsigned long window = vt::find_window(demo, "vantrel");
     if (window != 0 && demo.wait_for_output("[Texture")) {
-        double deadline = vt::seconds_now() + 60;
-        while (!*drawn && demo.running() && vt::seconds_now() < deadline) {
-            vt::Image image = vt::capture_window(window);
-            *drawn = image.width > 50 && image.height > 50 &&
-                     vt::near_rgba(image.pixel(50, 50), shows[0], shows[1], shows[2]);
-        }
+        vt::Image image = vt::capture_uncovered(
+            window,
+            [&](const vt::Image &i) {
+                return i.width > 50 && i.height > 50 &&
+                       vt::near_rgba(i.pixel(50, 50), shows[0], shows[1], shows[2]);
+            },
+            60);
+        *drawn = image.width > 50 && image.height > 50 &&
+                 vt::near_rgba(image.pixel(50, 50), shows[0], shows[1], shows[2]);
         vt::close_window(window);
     }
     return demo.wait(60);
@@ -186,16 +252,20 @@ vt::ProcessResult run_demo_until_drawn(const std::string &dir, const uint8_t sho
 class ImageLimits : public testing::TestWithParam<ImageCase> {};
 
 // Faults: opening a FIFO that blocks forever, decoding a directory or a device, reporting an image
-// the driver cannot store as loaded, decoding a lying header into the gigabytes it declares, an
-// inflating stream outgrowing its image without bound, and refusing the image at the limit or
-// the real image that needs the most memory per pixel.
+// the driver cannot store as loaded (either side over), decoding a lying header into the
+// gigabytes it declares, an inflating stream outgrowing its image without bound, and refusing
+// the image at the limit or a real file at its format's densest or needing the most memory a
+// pixel.
 TEST_P(ImageLimits, EndsWithItsLineAndStatus) {
     const ImageCase &c = GetParam();
-    std::string dir = prepare(c);
+    const int limit = driver_limit();
+    ASSERT_GT(limit, 0) << "the probe did not report GL_MAX_TEXTURE_SIZE";
+    std::string dir = prepare(c, limit);
     long peak_kilobytes = -1;
     bool drawn = false;
-    vt::ProcessResult result = c.status == 0 ? run_demo_until_drawn(dir, c.shows, &drawn)
-                                             : run_demo(dir, c.measure, &peak_kilobytes);
+    vt::ProcessResult result =
+        c.status == 0 ? run_demo_until_drawn(dir, c.shows, &drawn)
+                      : vt::run_demo_to_end(dir, c.measure ? &peak_kilobytes : nullptr);
     ASSERT_FALSE(result.timed_out) << result.out;
     EXPECT_EQ(result.signal, 0) << result.err;
     EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
@@ -203,7 +273,7 @@ TEST_P(ImageLimits, EndsWithItsLineAndStatus) {
     ASSERT_FALSE(out.empty()) << result.err;
     // The texture name is whatever the driver handed out; the rest of the line is fixed.
     const std::string &last = out.back();
-    std::string tail = ", assets/cat.png] " + c.last;
+    std::string tail = ", assets/cat.png] " + c.last(limit);
     ASSERT_GT(last.size(), tail.size() + 9) << last;
     EXPECT_EQ(last.rfind("[Texture ", 0), 0u) << last;
     EXPECT_EQ(last.substr(last.size() - tail.size()), tail) << last;
@@ -214,7 +284,7 @@ TEST_P(ImageLimits, EndsWithItsLineAndStatus) {
     }
     if (c.measure) {
         ASSERT_GT(peak_kilobytes, 0) << result.err;
-        EXPECT_LT(peak_kilobytes, peak_kilobytes_allowed);
+        EXPECT_LT(peak_kilobytes, vt::peak_kilobytes_allowed);
         RecordProperty("peak_kilobytes", std::to_string(peak_kilobytes));
     }
 }
@@ -224,23 +294,107 @@ INSTANTIATE_TEST_SUITE_P(AsCatPng, ImageLimits, testing::ValuesIn(image_cases())
                              return param.param.name;
                          });
 
-// Fault: a success line for an upload GL refused. A pixel unpack buffer left bound makes the
-// upload read from that 4-byte buffer instead of the decoded pixels, which GL rejects.
-TEST(ImageUpload, RefusedByTheDriverIsAFailure) {
-    std::string path = vt::make_temp_dir("image-upload") + "/small.png";
-    vt::write_file(path, solid_png(2, 2));
-    vt::ProcessResult result =
-        vt::run({TEXTURE_PROBE_PATH, "load-with-unpack-buffer", path}, {.timeout_seconds = 60});
+struct ProbeCase {
+    const char *name;
+    std::vector<std::string> arguments; // before the path
+    std::string (*bytes)();
+    int status;
+    std::string last; // the end of the last line, after "[Texture N, PATH] "
+};
+
+void PrintTo(const ProbeCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+std::string solid_8x8() {
+    return solid_png(8, 8);
+}
+std::string solid_9x8() {
+    return solid_png(9, 8);
+}
+std::string solid_2x2() {
+    return solid_png(2, 2);
+}
+std::string deep_16384_squared() {
+    return vt::png_16bit_zeros_file(16384, 16384);
+}
+
+std::vector<ProbeCase> probe_cases() {
+    return {
+        // The ceiling is the program's: at it an image loads, one pixel row over it does not.
+        {"CeilingLoweredLetsAnImageAtItBy",
+         {"load-with-ceiling", "64"},
+         solid_8x8,
+         0,
+         "Loaded successfully (8x8, 3 channels)"},
+        {"CeilingLoweredRefusesAnImageOverIt",
+         {"load-with-ceiling", "64"},
+         solid_9x8,
+         255,
+         "Failed to load image data: Image is 9x8, 72 pixels, over the ceiling of 64 "
+         "(max_image_pixels)"},
+        // A valid 16-bit image under the default ceiling's refusal, then, with the ceiling
+        // lifted, under the decoder's own limit: neither line blames the file.
+        {"Png16Bit16384SquaredOverTheDefaultCeiling",
+         {"load"},
+         deep_16384_squared,
+         255,
+         "Failed to load image data: Image is 16384x16384, 268435456 pixels, over the ceiling of "
+         "67108864 (max_image_pixels)"},
+        {"Png16Bit16384SquaredOverTheDecodersLimit",
+         {"load-with-ceiling", "18446744073709551615"},
+         deep_16384_squared,
+         255,
+         "Failed to load image data: Image is 16384x16384 at 16 bits a channel, more than the "
+         "image decoder's 2 GB buffers hold"},
+        // A pixel unpack buffer left bound makes the upload read from that 4-byte buffer instead
+        // of the decoded pixels, which GL rejects: not a success.
+        {"UploadRefusedByTheDriver",
+         {"load-with-unpack-buffer"},
+         solid_2x2,
+         255,
+         "Failed to load image data: The driver did not store the 2x2 texture "
+         "(GL_INVALID_OPERATION)"},
+        // An error the program left behind is not the upload's.
+        {"ErrorLeftPendingByTheProgram",
+         {"load-with-pending-error"},
+         solid_2x2,
+         0,
+         "Loaded successfully (2x2, 3 channels)"},
+    };
+}
+
+class ImageThroughTheProbe : public testing::TestWithParam<ProbeCase> {};
+
+// Faults: the ceiling not settable, not applied, or compared with >= instead of >; a 16-bit
+// image the decoder cannot size refused as a file that needs more memory than it declares; a
+// success line for an upload GL refused; an error pending from before blamed on the load.
+TEST_P(ImageThroughTheProbe, EndsWithItsLineAndStatus) {
+    const ProbeCase &c = GetParam();
+    std::string path = vt::make_temp_dir(std::string("image-probe-") + c.name) + "/image.png";
+    vt::write_file(path, c.bytes());
+    std::vector<std::string> argv = {TEXTURE_PROBE_PATH};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    argv.push_back(path);
+    vt::ProcessResult result = vt::run(argv, {.timeout_seconds = 60});
     ASSERT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 255) << result.out << result.err;
+    EXPECT_EQ(result.signal, 0) << result.err;
+    EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
     std::vector<std::string> out = vt::lines(result.out);
     ASSERT_FALSE(out.empty());
-    std::string tail = ", " + path +
-                       "] Failed to load image data: The driver did not store the 2x2 "
-                       "texture (GL_INVALID_OPERATION)";
-    ASSERT_GT(out.back().size(), tail.size());
-    EXPECT_EQ(out.back().substr(out.back().size() - tail.size()), tail) << out.back();
-    EXPECT_EQ(result.out.find("[probe] loaded"), std::string::npos);
+    // On success the probe's own line follows the library's.
+    bool loaded = c.status == 0;
+    ASSERT_GE(out.size(), loaded ? 2u : 1u);
+    const std::string &line = out[out.size() - (loaded ? 2 : 1)];
+    std::string tail = ", " + path + "] " + c.last;
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    EXPECT_EQ(result.out.find("[probe] loaded") != std::string::npos, loaded) << result.out;
 }
+
+INSTANTIATE_TEST_SUITE_P(Probe, ImageThroughTheProbe, testing::ValuesIn(probe_cases()),
+                         [](const testing::TestParamInfo<ProbeCase> &param) {
+                             return param.param.name;
+                         });
 
 } // namespace

@@ -4,6 +4,7 @@
 // Also the set-up assertion.
 #include "bad_images.h"
 #include "harness.h"
+#include "image_files.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,26 @@ TEST(TextureFailurePaths, MissingFileIsUnableToOpen) {
 TEST(TextureFailurePaths, DirectoryIsNotAnImage) {
     std::string path = vt::make_temp_dir("texture-failure-dir");
     expect_load_failure(run_probe({"load", path}), path, "Not a regular file");
+}
+
+// Fault: a path printed as it is, so that a newline splits the one-line failure or success line
+// and an escape byte reaches the terminal: both lines show it escaped, backslashes included.
+TEST(TextureFailurePaths, ControlCharactersInThePathAreEscapedInTheFailureAndSuccessLines) {
+    std::string dir = vt::make_temp_dir("texture-log-path");
+    const std::string name = "/odd\nname\x1b[31m\\.png";
+    const std::string shown = "/odd\\nname\\x1b[31m\\\\.png";
+    expect_load_failure(run_probe({"load", dir + name}), dir + shown, "Unable to open file");
+
+    vt::write_file(dir + name, vt::png_file(1, 1, vt::png_rgb, {1, 2, 3}));
+    vt::ProcessResult result = run_probe({"load", dir + name});
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    std::vector<std::string> out = vt::lines(result.out);
+    ASSERT_GE(out.size(), 2u) << result.out;
+    const std::string tail = ", " + dir + shown + "] Loaded successfully (1x1, 3 channels)";
+    const std::string &line = out[out.size() - 2];
+    EXPECT_EQ(line.rfind("[Texture ", 0), 0u) << line;
+    ASSERT_GT(line.size(), tail.size());
+    EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
 }
 
 // Fault: a failure that sets no reason printing the reason an earlier, unrelated decode left.

@@ -4,17 +4,23 @@
 //   texture_probe stale-reason PATH   leave a decoder failure reason behind first, then load PATH
 //   texture_probe draw-before-setup   draw_texture without setup_textures
 //   texture_probe load-with-unpack-buffer PATH   load PATH with a 4-byte pixel unpack buffer bound
+//   texture_probe load-with-pending-error PATH   load PATH with a GL error left pending before
+//   texture_probe load-with-ceiling N PATH       load PATH with max_image_pixels set to N
+//   texture_probe max-texture-size               print the driver's GL_MAX_TEXTURE_SIZE
 #include "vantrel.h"
 
 #include <stb/stb_image.h>
 
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: texture_probe load|stale-reason|load-with-unpack-buffer PATH | "
-                        "draw-before-setup\n");
+        fprintf(stderr, "usage: texture_probe load|stale-reason|load-with-unpack-buffer|"
+                        "load-with-pending-error PATH | load-with-ceiling N PATH | "
+                        "draw-before-setup | max-texture-size\n");
         return 2;
     }
     // Started by hand so the window can be made without taking the keyboard focus: a focus
@@ -28,8 +34,25 @@ int main(int argc, char **argv) {
         log_printf("[probe] drew without set-up\n");
         return 0;
     }
+    if (strcmp(argv[1], "max-texture-size") == 0) {
+        GLint size = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
+        log_printf("[probe] max texture size %d\n", size);
+        return 0;
+    }
     if (argc < 3) {
         return 2;
+    }
+    const char *path = argv[2];
+    if (strcmp(argv[1], "load-with-ceiling") == 0) {
+        if (argc < 4) {
+            return 2;
+        }
+        max_image_pixels = strtoull(argv[2], nullptr, 10);
+        path = argv[3];
+    }
+    if (strcmp(argv[1], "load-with-pending-error") == 0) {
+        glEnable(0xFFFF); // GL_INVALID_ENUM, left for load_texture to find
     }
     if (strcmp(argv[1], "stale-reason") == 0) {
         int width = 0, height = 0, channels = 0;
@@ -42,7 +65,7 @@ int main(int argc, char **argv) {
         glNamedBufferStorage(buffer, 4, nullptr, 0);
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
     }
-    GLuint texture = load_texture(argv[2]);
+    GLuint texture = load_texture(path);
     log_printf("[probe] loaded texture %u\n", texture);
     return 0;
 }
