@@ -7,7 +7,6 @@
 #include "scene.h"
 #include "sdl_peer.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -129,17 +128,12 @@ int main(int argc, char **argv) {
         }
     }
 
-    std::vector<double> frame_ms;
-    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
-        auto start = std::chrono::steady_clock::now();
-        draw_frame(&peer, s, options.form);
-        auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup) {
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
-        SDL_RenderPresent(peer.renderer);
-        SDL_PumpEvents();
-    }
+    std::vector<double> frame_ms = scene::time_frames(
+        options, [&] { draw_frame(&peer, s, options.form); },
+        [&] {
+            SDL_RenderPresent(peer.renderer);
+            SDL_PumpEvents();
+        });
 
     sdl_peer::GlCounts counts = sdl_peer::counted([&] { draw_frame(&peer, s, options.form); });
     std::vector<uint8_t> pixels;

@@ -6,7 +6,6 @@
 #include "bench_support.h"
 #include "scene.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -134,17 +133,12 @@ int main(int argc, char **argv) {
         quad_batch = batch;
     }
 
-    std::vector<double> frame_ms;
-    for (int frame = 0; frame < options.warmup + options.frames; frame++) {
-        auto start = std::chrono::steady_clock::now();
-        draw_frame(quads, s.textured, s.sprites);
-        auto end = std::chrono::steady_clock::now();
-        if (frame >= options.warmup) {
-            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-        }
-        glfwSwapBuffers(window);
-        glfwPollEvents();
-    }
+    std::vector<double> frame_ms = scene::time_frames(
+        options, [&] { draw_frame(quads, s.textured, s.sprites); },
+        [&] {
+            glfwSwapBuffers(window);
+            glfwPollEvents();
+        });
 
     bench::count_gl_calls();
     bench::gl_counts = {};

@@ -571,10 +571,123 @@ def capture_bunnymark_window(args, out):
         process.wait(timeout=60)
 
 
+# ---------------------------------------------------------------------------------------------
+# Shapes: lines, circles, outlines and a plot through vantrel's shapes (on the sprite batch) and
+# through SDL2's best forms for the same scene, alternately; then the queueing cost per line and
+# per segment against the inline floor.
+
+SHAPE_SCENES = [  # (scene, label, SDL forms: the best first)
+    ("lines-1px", "10k lines, 1 px, random angles", ["geometry", "drawline"]),
+    ("lines-2px", "10k lines, 2 px, random angles", ["geometry"]),
+    ("circles", "1000 filled circles, r 20", ["geometry"]),
+    ("outlines", "1000 circle outlines, r 20, 2 px", ["geometry"]),
+    ("plot", "polyline of 10k points, 1 px", ["geometry", "drawlines"]),
+]
+
+SHAPE_QUEUE_ROWS = [  # (label, benchmark, counter, floor benchmark)
+    ("floor: one line's record written inline", "BM_floor_line", "per_line", None),
+    ("draw_line, batch kept from flushing", "BM_draw_line/gl:2", "per_line", "BM_floor_line"),
+    ("draw_line, GL stubbed (library only)", "BM_draw_line/gl:1", "per_line", "BM_floor_line"),
+    ("draw_line, live", "BM_draw_line/gl:0", "per_line", "BM_floor_line"),
+    ("floor: a circle's fan records from a unit-circle table", "BM_floor_circle", "per_segment", None),
+    ("draw_circle r 20, batch kept from flushing", "BM_draw_circle/gl:2", "per_segment", "BM_floor_circle"),
+    ("draw_circle r 20, GL stubbed (library only)", "BM_draw_circle/gl:1", "per_segment", "BM_floor_circle"),
+    ("draw_circle r 20, live", "BM_draw_circle/gl:0", "per_segment", "BM_floor_circle"),
+    ("floor: a plot as one quad a segment, no joins", "BM_floor_plot", "per_segment", None),
+    ("draw_polyline 10k points, GL stubbed (library only)", "BM_draw_polyline/gl:1", "per_segment", "BM_floor_plot"),
+    ("draw_polyline 10k points, live", "BM_draw_polyline/gl:0", "per_segment", "BM_floor_plot"),
+]
+
+
+def run_shapes(args, out, log, machine):
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-shapes")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-shapes")
+    started = time.time()
+    print("bench: shapes", flush=True)
+    frames = {}  # (scene, peer, form) -> record with pooled frames
+    for scene, text, forms in SHAPE_SCENES:
+        common = ["--scene", scene, "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            record, info = run_peer(args, [vantrel] + common, log)
+            segments = info["fill_segments" if scene == "circles" else "segments"]
+            runs = [((scene, "vantrel", ""), record)]
+            record, _ = run_peer(args, [vantrel] + common + ["--samples", "4"], log)
+            runs.append(((scene, "vantrel-msaa", ""), record))
+            for form in forms:
+                record, _ = run_peer(args, [sdl] + common + ["--form", form, "--segments", segments], log)
+                runs.append(((scene, "sdl", form), record))
+            for key, record in runs:
+                if key in frames:
+                    frames[key]["frames_ms"] += record["frames_ms"]
+                else:
+                    frames[key] = record
+        print("  %s: done" % text, flush=True)
+
+    print("bench: shape queueing cost (Google Benchmark)", flush=True)
+    path = os.path.join(out, "shapes-queue.json")
+    command = [os.path.join(args.build, "bench", "vantrel-bench-shapes-queue"),
+               "--benchmark_repetitions=%d" % args.repetitions, "--benchmark_report_aggregates_only=true",
+               "--benchmark_min_time=%g" % args.min_time, "--benchmark_out=" + path,
+               "--benchmark_out_format=json"]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
+    with open(path) as file:
+        data = json.load(file)
+    queue = {}  # run name -> {counter: seconds per item}, medians
+    for bench in data["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            queue[bench["run_name"]] = bench
+
+    lines = []
+    add = lines.append
+    add("## Shapes (ms per frame; median and 95th percentile)")
+    add("")
+    add("Machine: %s, nproc %s, %s, LP_NUM_THREADS=%s. Run took %.0f s. 800x600, opaque random colours on "
+        "black, no multisampling; circles use the segment count vantrel picks (SDL2 is given the same)." % (
+            machine["cpu"], machine["nproc"], machine["gl"], machine["lp_num_threads"], time.time() - started))
+    add("")
+    add("| scene | vantrel median | p95 | draws | lit pixels | SDL form | SDL median | p95 | draws | lit pixels | "
+        "speed-up |")
+    add("|---|---:|---:|---:|---:|---|---:|---:|---:|---:|---:|")
+    for scene, text, forms in SHAPE_SCENES:
+        v = frames[(scene, "vantrel", "")]
+        vm, vp = statistics.median(v["frames_ms"]), percentile(v["frames_ms"], 95)
+        for form in forms:
+            s = frames[(scene, "sdl", form)]
+            sm, sp = statistics.median(s["frames_ms"]), percentile(s["frames_ms"], 95)
+            add("| %s | %.2f | %.2f | %s | %s | %s | %.2f | %.2f | %s | %s | %.2fx |" % (
+                text, vm, vp, v["draws"], v["lit"], form, sm, sp, s["draws"], s["lit"], sm / vm))
+    add("")
+    add("| scene | vantrel, no samples | vantrel, 4 samples | cost of the samples |")
+    add("|---|---:|---:|---:|")
+    for scene, text, _ in SHAPE_SCENES:
+        vm = statistics.median(frames[(scene, "vantrel", "")]["frames_ms"])
+        mm = statistics.median(frames[(scene, "vantrel-msaa", "")]["frames_ms"])
+        add("| %s | %.2f | %.2f | %.2fx |" % (text, vm, mm, mm / vm))
+    add("")
+    add("speed-up = SDL median / vantrel median (above 1: vantrel faster). vantrel's draws include the two "
+        "empty flushes of the coloured and textured batches the benchmark window sets up. Lit pixels: those "
+        "not black in the last frame, so the peers' coverage can be compared.")
+    add("")
+    add("| queueing (CPU, median of repetitions) | ns per item | vs floor |")
+    add("|---|---:|---:|")
+    for text, name, counter, floor in SHAPE_QUEUE_ROWS:
+        if name not in queue:
+            continue
+        value = queue[name][counter] * 1e9
+        ratio = "%.2fx" % (value / (queue[floor][counter] * 1e9)) if floor in queue else ""
+        add("| %s (%s) | %.1f | %s |" % (text, counter.replace("_", " "), value, ratio))
+    add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    print(text)
+
+
 # Each section runs its peers and appends its tables to results.md; `--sections` picks some.
 SECTIONS = {
     "frames": run_frames,
     "bunnymark": run_bunnymark,
+    "shapes": run_shapes,
 }
 
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -146,11 +147,12 @@ inline std::vector<std::pair<int, int>> sample_points(const Scene &s) {
     return points;
 }
 
-// Command line shared by both peers: --scene K --n N --textures T --frames F --warmup W
-// [--form F] [--root DIR] [--one-batch 1].
+// Command line shared by the peers: --scene K --n N --textures T --frames F --warmup W
+// [--form F] [--root DIR] [--one-batch 1] [--segments N] (the shape peers' circles)
+// [--samples N] (the vantrel shape peer's window).
 struct Options {
     std::string scene = "coloured", form = "", root = "";
-    int n = 1000, textures = 1, frames = 100, warmup = 10, one_batch = 0;
+    int n = 1000, textures = 1, frames = 100, warmup = 10, one_batch = 0, segments = 0, samples = 0;
 };
 
 inline Options parse_options(int argc, char **argv) {
@@ -165,6 +167,8 @@ inline Options parse_options(int argc, char **argv) {
         else if (key == "--frames") options.frames = std::atoi(value.c_str());
         else if (key == "--warmup") options.warmup = std::atoi(value.c_str());
         else if (key == "--one-batch") options.one_batch = std::atoi(value.c_str());
+        else if (key == "--segments") options.segments = std::atoi(value.c_str());
+        else if (key == "--samples") options.samples = std::atoi(value.c_str());
         else {
             std::fprintf(stderr, "unknown option %s\n", key.c_str());
             std::exit(2);
@@ -183,6 +187,33 @@ inline Scene scene_from_options(const Options &options) {
     return s;
 }
 
+// The peers' frame loop: o.warmup + o.frames frames, each draw() timed (a frame's work, up to its
+// glFinish) and present() not (the swap and the events); the measured frames' milliseconds.
+template <typename Draw, typename Present>
+std::vector<double> time_frames(const Options &o, Draw &&draw, Present &&present) {
+    std::vector<double> frame_ms;
+    for (int frame = 0; frame < o.warmup + o.frames; frame++) {
+        auto start = std::chrono::steady_clock::now();
+        draw();
+        auto end = std::chrono::steady_clock::now();
+        if (frame >= o.warmup) {
+            frame_ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        }
+        present();
+    }
+    return frame_ms;
+}
+
+// The end of every RESULT line: " frames_ms=a,b,...", the newline, and a flush.
+inline void print_frame_times(const std::vector<double> &frame_ms) {
+    std::printf(" frames_ms=");
+    for (size_t i = 0; i < frame_ms.size(); i++) {
+        std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 // One result line the driver parses: frame times in milliseconds, counts per frame, pixels.
 inline void print_result(const char *peer, const Options &o, const std::vector<double> &frame_ms,
                          uint64_t draws, uint64_t binds, const std::vector<uint8_t> &pixels) {
@@ -192,12 +223,7 @@ inline void print_result(const char *peer, const Options &o, const std::vector<d
     for (size_t i = 0; i < pixels.size(); i++) {
         std::printf("%s%02x", i > 0 && i % 4 == 0 ? ":" : "", pixels[i]);
     }
-    std::printf(" frames_ms=");
-    for (size_t i = 0; i < frame_ms.size(); i++) {
-        std::printf("%s%.4f", i ? "," : "", frame_ms[i]);
-    }
-    std::printf("\n");
-    std::fflush(stdout);
+    print_frame_times(frame_ms);
 }
 
 } // namespace scene

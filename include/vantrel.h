@@ -308,3 +308,36 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
                          Vector4 tint);
 // Binds the run's texture (the white texel for texture 0) to sprite_texture_unit, at every draw.
 void sprite_flush_callback(Batch *batch);
+
+// ---------------------------------------------------------------------------------------------
+// Shapes (src/shapes.cpp)
+// Solid geometry on the sprite batch (texture 0), in window coordinates, y down, drawn in call
+// order with sprites; setup_sprites() is their only set-up. A stroke's thickness straddles the
+// outline, half on either side, for every stroked shape. Input with a NaN or an infinity, a
+// thickness or radius that is not positive, or points that cover nothing queues nothing.
+
+inline constexpr float shape_miter_limit = 4.0f; // longer miters (in thicknesses) become bevels
+inline constexpr float circle_max_gap = 0.25f;   // pixels between a circle and its polygon
+inline constexpr uint32_t circle_min_segments = 8;    // the fewest a circle, however small
+inline constexpr uint32_t circle_max_segments = 4096; // reached at a radius of about 850k pixels
+
+// Segments of a circle of this radius (pixels): the fewest, a multiple of four, that keep the
+// polygon within circle_max_gap of the circle, clamped to the limits above.
+uint32_t circle_segments(float radius);
+// A straight stroke with square (butt) ends at its end points; nothing when from equals to.
+void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour);
+// A stroke through count points, joined with miters up to shape_miter_limit, bevels beyond;
+// repeated consecutive points count once; closed joins the last point back to the first.
+void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
+                   bool closed);
+// A filled triangle, either winding; nothing when its corners are collinear.
+void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour);
+// A filled convex polygon, either winding, as the fan from its first point (a concave one is
+// drawn as that fan, unchecked); nothing under 3 points or with no area.
+void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour);
+// The outline of the rectangle of this size centred on position, as draw_quad places it.
+void draw_rect_outline(Vector2 position, Vector2 size, float thickness, Vector4 colour);
+void draw_circle(Vector2 centre, float radius, Vector4 colour); // filled, radius in pixels
+// A ring from radius - thickness / 2 to radius + thickness / 2; filled if that reaches the centre.
+void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 colour);
+void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axis-aligned radii

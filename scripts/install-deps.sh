@@ -8,7 +8,7 @@ packages=(
   libglfw3-dev python3-glad libstb-dev libx11-dev
   libgtest-dev libbenchmark-dev
   libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils
-  libxdamage-dev libxrandr-dev clang-14 libclang-rt-14-dev valgrind zlib1g-dev time
+  libxdamage-dev libxrandr-dev libcairo2-dev clang-14 libclang-rt-14-dev valgrind zlib1g-dev time
 )
 packages+=("$@")
 

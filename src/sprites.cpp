@@ -98,6 +98,11 @@ Batch *create_sprite_batch() {
         glCreateTextures(GL_TEXTURE_2D, 1, &white_texture);
         glTextureStorage2D(white_texture, 1, GL_RGBA8, 1, 1);
         glTextureSubImage2D(white_texture, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        // Nearest: the same white everywhere, and llvmpipe then fetches the texel without the
+        // level-of-detail work the default mipmapping filter makes it do for every pixel (1000
+        // solid circles of radius 20: 22.9 to 18.2 ms a frame).
+        glTextureParameteri(white_texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTextureParameteri(white_texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     }
     return batch;
 }

@@ -1,0 +1,395 @@
+// Shapes: lines, polylines, rectangle and circle outlines, triangles, convex polygons, circles
+// and ellipses, as solid geometry on the sprite batch (texture 0, its white texel), so they layer
+// with sprites in call order and share their draw calls. Every record is four corners through
+// push_sprite_corners, drawn as triangles 0, 1, 2 and 0, 2, 3.
+// Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion; to the window:
+// anti-aliasing (a multisampled window smooths shapes like everything else).
+#include "vantrel.h"
+
+#include <cmath>
+#include <cstdint>
+
+// THE THICKNESS RULE. A stroke straddles the mathematical outline, half its thickness on either
+// side, for lines, polylines, rectangle outlines and circle outlines alike. Lines end square at
+// their end points (butt). Polylines join with miters while the miter is at most
+// shape_miter_limit times the thickness, and with a bevel beyond, so a sharp turn never spikes.
+//
+// ON OVERLAPS. Pieces of one stroke meet on shared edges whose corners are the same floats, so a
+// translucent stroke blends each pixel once: the segments of a straight run share their end
+// edges, and at a join both segments end on the line through the inner and the outer miter
+// points (a bevel adds the triangle between them). Only where a segment is too short for its
+// joins (the inner miter point would lie beyond half of either segment) does a join fall back to
+// square ends at the joint plus the outer wedge, which overlap on the inner side.
+
+namespace {
+
+struct Segment {
+    Vector2 dir;    // unit direction
+    Vector2 normal; // dir turned a quarter: the "left" side of an edge
+    float length;
+};
+
+// The two ends of a stroke's cross-section: left on the normal's side.
+struct Edge {
+    Vector2 left, right;
+};
+
+inline Vector2 add(Vector2 a, Vector2 b) {
+    return Vector2{a.x + b.x, a.y + b.y};
+}
+inline Vector2 sub(Vector2 a, Vector2 b) {
+    return Vector2{a.x - b.x, a.y - b.y};
+}
+inline Vector2 scale(Vector2 a, float s) {
+    return Vector2{a.x * s, a.y * s};
+}
+inline bool equal(Vector2 a, Vector2 b) {
+    return a.x == b.x && a.y == b.y;
+}
+// x - x is 0 for every finite x and NaN for an infinity or a NaN, and a sum of such terms is 0
+// only when all are: one test a vector, with no branch a component and no trip through memory.
+inline bool finite(float v) {
+    return v - v == 0.0f;
+}
+inline bool finite(Vector2 v) {
+    return (v.x - v.x) + (v.y - v.y) == 0.0f;
+}
+inline bool finite(Vector4 v) {
+    return (v.x - v.x) + (v.y - v.y) + (v.z - v.z) + (v.w - v.w) == 0.0f;
+}
+inline bool positive(float v) {
+    return v > 0.0f && v - v == 0.0f;
+}
+
+// The sprite batch, or the sprite renderer's own assertion when sprites are not set up.
+Batch *shape_batch() {
+    if (sprite_batch == nullptr) {
+        // draw_sprite_trans owns the set-up assertion and its message.
+        draw_sprite_trans(0, Rect{0, 0, 1, 1}, MatrixIdentity(), Vector4{1, 1, 1, 1});
+    }
+    return sprite_batch;
+}
+
+[[gnu::always_inline]] inline void push(Batch *batch, Vector2 a, Vector2 b, Vector2 c, Vector2 d,
+                                        Vector4 colour) {
+    const Vector2 corners[4] = {a, b, c, d};
+    push_sprite_corners(batch, 0, Rect{0, 0, 1, 1}, corners, colour);
+}
+
+// A segment's quad between its start and end edges: the left side, then the right back.
+[[gnu::always_inline]] inline void push_quad(Batch *batch, Edge start, Edge end, Vector4 colour) {
+    push(batch, start.left, end.left, end.right, start.right, colour);
+}
+
+[[gnu::always_inline]] inline Segment segment(Vector2 from, Vector2 to) {
+    Vector2 d = sub(to, from);
+    float length = std::sqrt(d.x * d.x + d.y * d.y);
+    Vector2 dir = scale(d, 1.0f / length);
+    return Segment{dir, Vector2{-dir.y, dir.x}, length};
+}
+
+[[gnu::always_inline]] inline Edge butt(Vector2 at, const Segment &s, float half) {
+    Vector2 offset = scale(s.normal, half);
+    return Edge{add(at, offset), sub(at, offset)};
+}
+
+// The join at `at` of segment `in` (ending there) and `out` (starting there): the edge that ends
+// `in`, the edge that starts `out`, and whatever fills the turn's outer side.
+void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float half,
+          Vector4 colour, Edge *end_in, Edge *start_out) {
+    float dot = in.dir.x * out.dir.x + in.dir.y * out.dir.y;
+    // Positive when `out` turns to the left of `in`: the left side is then the inner one.
+    float cross = in.dir.x * out.dir.y - in.dir.y * out.dir.x;
+    float denom = 1.0f + dot;
+    // The miter is 1 / sin(turn / 2) thicknesses long, and 1 + dot is 2 sin^2(turn / 2).
+    bool miter = denom >= 2.0f / (shape_miter_limit * shape_miter_limit);
+    // The inner miter point lies half * |cross| / denom along each segment from the joint.
+    bool shared =
+        denom > 0.0f && half * std::fabs(cross) <= 0.5f * std::fmin(in.length, out.length) * denom;
+    bool left_inner = cross > 0.0f;
+    Edge in_butt = butt(at, in, half), out_butt = butt(at, out, half);
+    Vector2 outer_in = left_inner ? in_butt.right : in_butt.left;
+    Vector2 outer_out = left_inner ? out_butt.right : out_butt.left;
+    Vector2 m = {0.0f, 0.0f}; // the joint to the left miter point
+    if (miter || shared) {
+        m = scale(add(in.normal, out.normal), half / denom);
+    }
+    Vector2 inner = left_inner ? add(at, m) : sub(at, m);
+    Vector2 outer = left_inner ? sub(at, m) : add(at, m);
+    if (shared) {
+        if (miter) {
+            *end_in = left_inner ? Edge{inner, outer} : Edge{outer, inner};
+            *start_out = *end_in;
+            return;
+        }
+        *end_in = left_inner ? Edge{inner, outer_in} : Edge{outer_in, inner};
+        *start_out = left_inner ? Edge{inner, outer_out} : Edge{outer_out, inner};
+        push(batch, inner, outer_in, outer_out, outer_out, colour);
+        return;
+    }
+    *end_in = in_butt;
+    *start_out = out_butt;
+    if (miter) {
+        push(batch, at, outer_in, outer, outer_out, colour);
+    } else {
+        push(batch, at, outer_in, outer_out, outer_out, colour);
+    }
+}
+
+// The next point after i that differs from points[i], or end.
+inline uint32_t next_distinct(const Vector2 *points, uint32_t i, uint32_t end) {
+    uint32_t j = i + 1;
+    while (j < end && equal(points[j], points[i])) {
+        j++;
+    }
+    return j;
+}
+
+// Rim points of an ellipse (a circle when both radii agree), counter-clockwise in the maths
+// sense from angle 0, by rotating a unit vector in doubles: thousands of steps stay far under a
+// thousandth of a pixel, where floats would drift by pixels on a large circle.
+struct Rim {
+    double c, s, step_c, step_s;
+    Vector2 centre, radii;
+};
+
+// A program draws many circles of one size: the step of the last segment count is kept, so each
+// of them costs no sine and cosine.
+Rim rim(Vector2 centre, Vector2 radii, uint32_t segments) {
+    static uint32_t step_segments = 0;
+    static double step_c = 1.0, step_s = 0.0;
+    if (segments != step_segments) {
+        double step = 2.0 * M_PI / segments;
+        step_c = std::cos(step);
+        step_s = std::sin(step);
+        step_segments = segments;
+    }
+    return Rim{1.0, 0.0, step_c, step_s, centre, radii};
+}
+
+inline Vector2 rim_next(Rim *r) {
+    Vector2 point = {static_cast<float>(r->centre.x + r->radii.x * r->c),
+                     static_cast<float>(r->centre.y + r->radii.y * r->s)};
+    double c = r->c * r->step_c - r->s * r->step_s;
+    r->s = r->s * r->step_c + r->c * r->step_s;
+    r->c = c;
+    return point;
+}
+
+// A filled ellipse as a fan: each record is the centre and three rim points, two triangles. The
+// last rim point is the first one again, so the fan closes on the same floats it opened with.
+void fan(Batch *batch, Vector2 centre, Vector2 radii, Vector4 colour) {
+    uint32_t segments = circle_segments(std::fmax(radii.x, radii.y));
+    Rim r = rim(centre, radii, segments);
+    Vector2 first = rim_next(&r), previous = first;
+    for (uint32_t k = 0; k < segments; k += 2) {
+        Vector2 middle = rim_next(&r);
+        Vector2 last = k + 2 == segments ? first : rim_next(&r);
+        push(batch, centre, previous, middle, last, colour);
+        previous = last;
+    }
+}
+
+} // namespace
+
+static uint32_t segments_for(float radius) {
+    if (!(radius > circle_max_gap)) {
+        return circle_min_segments;
+    }
+    if (!std::isfinite(radius)) {
+        return circle_max_segments;
+    }
+    // An edge of a regular n-gon inscribed in a circle of radius r lies r (1 - cos(pi / n)) =
+    // 2 r sin^2(pi / 2n) inside the circle at its middle; the sine form keeps precision when r is
+    // large and the angle tiny.
+    double half_angle = std::asin(std::sqrt(circle_max_gap / (2.0 * radius)));
+    double needed = std::ceil(M_PI / (2.0 * half_angle));
+    if (needed >= circle_max_segments) {
+        return circle_max_segments;
+    }
+    // A multiple of four keeps the polygon symmetric about both axes.
+    uint32_t segments = (static_cast<uint32_t>(needed) + 3u) & ~3u;
+    return segments < circle_min_segments ? circle_min_segments : segments;
+}
+
+// The count for the last radius asked is kept, for the same reason as the rim's step.
+uint32_t circle_segments(float radius) {
+    static float last_radius = 0.0f;
+    static uint32_t last_segments = circle_min_segments;
+    if (!(radius == last_radius)) {
+        last_radius = radius;
+        last_segments = segments_for(radius);
+    }
+    return last_segments;
+}
+
+void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(from) || !finite(to) || !positive(thickness) || !finite(colour) ||
+        equal(from, to)) {
+        return;
+    }
+    // The normal scaled to half the thickness in one division.
+    float dx = to.x - from.x, dy = to.y - from.y;
+    float scale = 0.5f * thickness / std::sqrt(dx * dx + dy * dy);
+    Vector2 offset = {-dy * scale, dx * scale};
+    push(batch, add(from, offset), add(to, offset), sub(to, offset), sub(from, offset), colour);
+}
+
+void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
+                   bool closed) {
+    Batch *batch = shape_batch();
+    if (points == nullptr || count < 2 || !positive(thickness) || !finite(colour)) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (!finite(points[i])) {
+            return;
+        }
+    }
+    // A closed polyline that repeats its first point at the end closes once, not twice.
+    uint32_t end = count;
+    while (closed && end > 1 && equal(points[end - 1], points[0])) {
+        end--;
+    }
+    uint32_t b = next_distinct(points, 0, end);
+    if (b == end) {
+        return; // every point the same
+    }
+    float half = 0.5f * thickness;
+    Segment s = segment(points[0], points[b]);
+    // Closed and with a corner to go round: the first point is a join like every other.
+    Segment closing = {};
+    Edge closing_end = {}, start = butt(points[0], s, half);
+    closed = closed && next_distinct(points, b, end) != end;
+    if (closed) {
+        closing = segment(points[end - 1], points[0]);
+        join(batch, points[0], closing, s, half, colour, &closing_end, &start);
+    }
+    for (;;) {
+        uint32_t c = next_distinct(points, b, end);
+        if (c == end) {
+            break;
+        }
+        Segment next = segment(points[b], points[c]);
+        Edge end_in, start_out;
+        join(batch, points[b], s, next, half, colour, &end_in, &start_out);
+        push_quad(batch, start, end_in, colour);
+        start = start_out;
+        s = next;
+        b = c;
+    }
+    if (!closed) {
+        push_quad(batch, start, butt(points[b], s, half), colour);
+        return;
+    }
+    Edge end_in, start_out;
+    join(batch, points[b], s, closing, half, colour, &end_in, &start_out);
+    push_quad(batch, start, end_in, colour);
+    push_quad(batch, start_out, closing_end, colour);
+}
+
+void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(a) || !finite(b) || !finite(c) || !finite(colour)) {
+        return;
+    }
+    // Coincident or collinear corners cover nothing.
+    if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0.0f) {
+        return;
+    }
+    push(batch, a, b, c, c, colour);
+}
+
+void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (points == nullptr || count < 3 || !finite(colour)) {
+        return;
+    }
+    // Twice the signed area, which also proves every point finite: a polygon of coincident or
+    // collinear points has none and draws nothing.
+    float area = 0.0f;
+    for (uint32_t i = 0; i < count; i++) {
+        if (!finite(points[i])) {
+            return;
+        }
+        Vector2 p = sub(points[i], points[0]), q = sub(points[(i + 1) % count], points[0]);
+        area += p.x * q.y - p.y * q.x;
+    }
+    if (area == 0.0f || !finite(area)) {
+        return;
+    }
+    // The fan from the first point, two of its triangles a record.
+    uint32_t i = 1;
+    for (; i + 2 < count; i += 2) {
+        push(batch, points[0], points[i], points[i + 1], points[i + 2], colour);
+    }
+    if (i + 1 < count) {
+        push(batch, points[0], points[i], points[i + 1], points[i + 1], colour);
+    }
+}
+
+// Four bands round the hole, none overlapping another: top and bottom full width, the sides
+// between them. When the thickness closes the hole, the outer rectangle whole.
+void draw_rect_outline(Vector2 position, Vector2 size, float thickness, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(position) || !positive(size.x) || !positive(size.y) || !positive(thickness) ||
+        !finite(colour)) {
+        return;
+    }
+    float half = 0.5f * thickness;
+    float ox0 = position.x - 0.5f * size.x - half, ox1 = position.x + 0.5f * size.x + half;
+    float oy0 = position.y - 0.5f * size.y - half, oy1 = position.y + 0.5f * size.y + half;
+    float ix0 = ox0 + thickness, ix1 = ox1 - thickness;
+    float iy0 = oy0 + thickness, iy1 = oy1 - thickness;
+    if (!(ix0 < ix1 && iy0 < iy1)) {
+        push(batch, {ox0, oy1}, {ox0, oy0}, {ox1, oy0}, {ox1, oy1}, colour);
+        return;
+    }
+    push(batch, {ox0, iy0}, {ox0, oy0}, {ox1, oy0}, {ox1, iy0}, colour); // top
+    push(batch, {ox0, oy1}, {ox0, iy1}, {ox1, iy1}, {ox1, oy1}, colour); // bottom
+    push(batch, {ox0, iy1}, {ox0, iy0}, {ix0, iy0}, {ix0, iy1}, colour); // left
+    push(batch, {ix1, iy1}, {ix1, iy0}, {ox1, iy0}, {ox1, iy1}, colour); // right
+}
+
+void draw_circle(Vector2 centre, float radius, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(centre) || !positive(radius) || !finite(colour)) {
+        return;
+    }
+    fan(batch, centre, Vector2{radius, radius}, colour);
+}
+
+void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(centre) || !positive(radii.x) || !positive(radii.y) || !finite(colour)) {
+        return;
+    }
+    fan(batch, centre, radii, colour);
+}
+
+// A ring of trapezoids between the inner and the outer circle; a thickness that reaches the
+// centre fills the outer circle instead.
+void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(centre) || !positive(radius) || !positive(thickness) || !finite(colour)) {
+        return;
+    }
+    float outer = radius + 0.5f * thickness, inner = radius - 0.5f * thickness;
+    if (!(inner > 0.0f)) {
+        fan(batch, centre, Vector2{outer, outer}, colour);
+        return;
+    }
+    uint32_t segments = circle_segments(outer);
+    Rim o = rim(centre, Vector2{outer, outer}, segments);
+    Rim i = rim(centre, Vector2{inner, inner}, segments);
+    Vector2 first_outer = rim_next(&o), first_inner = rim_next(&i);
+    Vector2 last_outer = first_outer, last_inner = first_inner;
+    for (uint32_t k = 1; k <= segments; k++) {
+        Vector2 next_outer = k == segments ? first_outer : rim_next(&o);
+        Vector2 next_inner = k == segments ? first_inner : rim_next(&i);
+        push(batch, last_inner, last_outer, next_outer, next_inner, colour);
+        last_outer = next_outer;
+        last_inner = next_inner;
+    }
+}

@@ -1,0 +1,673 @@
+// Shapes on the real driver, against outside references: cairo strokes and fills the same shapes
+// with the same thickness rule (butt caps, miters up to the same limit), and the pixels each lit
+// must agree to within a pixel; a circle's pixels against the true circle's distance; translucent
+// strokes blended once everywhere; call order and shared draws with sprites; bad input queueing
+// nothing; drawing before setup_sprites failing the sprite assertion.
+#include "gl.h"
+#include "harness.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int width = 800, height = 600;
+constexpr Vector4 white = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// One channel of a frame, rows top to bottom.
+struct Frame {
+    std::vector<uint8_t> value;
+    int at(int x, int y) const { return value[static_cast<size_t>(y) * width + x]; }
+};
+
+class Shapes : public vt::GlStateTest {
+  protected:
+    static void SetUpTestSuite() {
+        if (sprite_batch == nullptr) {
+            setup_sprites();
+        }
+    }
+    void SetUp() override {
+        flush_batches(); // every test starts on empty batches
+        vt::upload_test_camera();
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+};
+
+// What draw() queues, flushed and read back: the red channel.
+Frame render(const std::function<void()> &draw) {
+    draw();
+    flush_batches();
+    glFinish();
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    Frame frame{std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            frame.value[static_cast<size_t>(y) * width + x] =
+                rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+        }
+    }
+    return frame;
+}
+
+// The same scene in cairo: white on a cleared surface, cairo's own anti-aliased coverage.
+Frame render_cairo(void (*draw)(cairo_t *)) {
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, shape_miter_limit);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    draw(cr);
+    cairo_surface_flush(surface);
+    Frame frame{std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            frame.value[static_cast<size_t>(y) * width + x] = data[y * stride + x];
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return frame;
+}
+
+// "(x, y) " appended, for failure messages.
+void append_point(std::string *text, int x, int y) {
+    char point[32];
+    snprintf(point, sizeof point, "(%d, %d) ", x, y);
+    *text += point;
+}
+
+// Pixels lit (half covered or more) in `a` with no lit pixel of `b` within one pixel.
+std::vector<std::pair<int, int>> unmatched(const Frame &a, const Frame &b) {
+    std::vector<std::pair<int, int>> missing;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            if (a.at(x, y) < 128) {
+                continue;
+            }
+            bool near = false;
+            for (int dy = -1; dy <= 1 && !near; dy++) {
+                for (int dx = -1; dx <= 1 && !near; dx++) {
+                    int nx = x + dx, ny = y + dy;
+                    near = nx >= 0 && ny >= 0 && nx < width && ny < height && b.at(nx, ny) >= 128;
+                }
+            }
+            if (!near) {
+                missing.emplace_back(x, y);
+            }
+        }
+    }
+    return missing;
+}
+
+std::string first_few(const std::vector<std::pair<int, int>> &pixels) {
+    std::string text;
+    for (size_t i = 0; i < pixels.size() && i < 8; i++) {
+        append_point(&text, pixels[i].first, pixels[i].second);
+    }
+    return text;
+}
+
+int lit(const Frame &frame) {
+    int count = 0;
+    for (uint8_t v : frame.value) {
+        count += v >= 128;
+    }
+    return count;
+}
+
+// The points the polyline cases share with their cairo paths.
+constexpr Vector2 sharp_and_shallow[] = {{100, 300}, {400, 250}, {700, 300}, {420, 340}};
+constexpr Vector2 closed_triangle[] = {{200, 450}, {400, 100}, {600, 450}};
+constexpr Vector2 hairpin[] = {{100, 300}, {700, 310}, {100, 322}};
+constexpr Vector2 with_repeats[] = {{150, 500}, {150, 500}, {350, 380}, {350, 380},
+                                    {350, 380}, {600, 520}, {600, 520}};
+constexpr Vector2 without_repeats[] = {{150, 500}, {350, 380}, {600, 520}};
+constexpr Vector2 heptagon[] = {{400, 100}, {560, 170}, {600, 320}, {500, 470},
+                                {300, 470}, {200, 320}, {240, 170}};
+
+template <size_t N>
+void cairo_path(cairo_t *cr, const Vector2 (&points)[N]) {
+    cairo_move_to(cr, points[0].x, points[0].y);
+    for (size_t i = 1; i < N; i++) {
+        cairo_line_to(cr, points[i].x, points[i].y);
+    }
+}
+
+struct CairoCase {
+    const char *name;
+    void (*draw)();
+    void (*cairo)(cairo_t *);
+};
+void PrintTo(const CairoCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class ShapeAgainstCairo : public Shapes, public testing::WithParamInterface<CairoCase> {};
+
+// Faults: a stroke drawn inside or outside its outline instead of straddling it, a thickness
+// taken as the half-thickness, square or round caps where ends are butt, joins that spike past
+// the miter limit or bevel below it, a gap at a join or at a repeated point, a circle of too few
+// segments or of the wrong radius, an ellipse's radii swapped, a winding or a fan record that
+// drops triangles.
+TEST_P(ShapeAgainstCairo, LightsTheSamePixelsToWithinAPixel) {
+    const CairoCase &c = GetParam();
+    Frame ours = render(c.draw);
+    Frame theirs = render_cairo(c.cairo);
+    ASSERT_GT(lit(theirs), 40) << "the reference draws something";
+    std::vector<std::pair<int, int>> extra = unmatched(ours, theirs);
+    std::vector<std::pair<int, int>> missing = unmatched(theirs, ours);
+    EXPECT_TRUE(extra.empty()) << extra.size()
+                               << " pixels lit beyond cairo's: " << first_few(extra);
+    EXPECT_TRUE(missing.empty()) << missing.size()
+                                 << " of cairo's pixels not lit: " << first_few(missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShapeAgainstCairo,
+    testing::Values(CairoCase{"HorizontalLine",
+                              [] {
+                                  draw_line({100.3f, 200.5f}, {700.2f, 200.5f}, 9, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 9);
+                                  cairo_move_to(cr, 100.3, 200.5);
+                                  cairo_line_to(cr, 700.2, 200.5);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"VerticalLine",
+                              [] {
+                                  draw_line({400, 550}, {400, 50}, 6, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 6);
+                                  cairo_move_to(cr, 400, 550);
+                                  cairo_line_to(cr, 400, 50);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"DiagonalLine",
+                              [] {
+                                  draw_line({120, 80}, {650, 520}, 14, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 14);
+                                  cairo_move_to(cr, 120, 80);
+                                  cairo_line_to(cr, 650, 520);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"PolylineSharpAndShallowTurns",
+                              [] { draw_polyline(sharp_and_shallow, 4, 12, white, false); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 12);
+                                  cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
+                    // Nearly reversing: a miter would reach thousands of pixels past the turn.
+                    CairoCase{"PolylineHairpin",
+                              [] { draw_polyline(hairpin, 3, 10, white, false); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 10);
+                                  cairo_path(cr, hairpin);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"ClosedPolyline",
+                              [] { draw_polyline(closed_triangle, 3, 10, white, true); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 10);
+                                  cairo_path(cr, closed_triangle);
+                                  cairo_close_path(cr);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"PolylineWithRepeatedPoints",
+                              [] { draw_polyline(with_repeats, 7, 8, white, false); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 8);
+                                  cairo_path(cr, without_repeats);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"RectOutline",
+                              [] {
+                                  draw_rect_outline({400, 300}, {300, 200}, 16, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 16);
+                                  cairo_rectangle(cr, 250, 200, 300, 200);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"SmallCircle",
+                              [] {
+                                  draw_circle({150.5f, 150.25f}, 4, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_arc(cr, 150.5, 150.25, 4, 0, 2 * M_PI);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"LargeCircle",
+                              [] {
+                                  draw_circle({400, 300}, 260, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_arc(cr, 400, 300, 260, 0, 2 * M_PI);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"CircleOutline",
+                              [] {
+                                  draw_circle_outline({400, 300}, 200, 20, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 20);
+                                  cairo_arc(cr, 400, 300, 200, 0, 2 * M_PI);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"Ellipse",
+                              [] {
+                                  draw_ellipse({400, 300}, {330, 120}, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_save(cr);
+                                  cairo_translate(cr, 400, 300);
+                                  cairo_scale(cr, 330, 120);
+                                  cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                                  cairo_restore(cr);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"TriangleClockwise",
+                              [] {
+                                  draw_triangle({100, 500}, {300, 80}, {500, 520}, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_move_to(cr, 100, 500);
+                                  cairo_line_to(cr, 300, 80);
+                                  cairo_line_to(cr, 500, 520);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"TriangleCounterClockwise",
+                              [] {
+                                  draw_triangle({500, 520}, {300, 80}, {100, 500}, white);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_move_to(cr, 500, 520);
+                                  cairo_line_to(cr, 300, 80);
+                                  cairo_line_to(cr, 100, 500);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, heptagon);
+                                  cairo_close_path(cr);
+                                  cairo_fill(cr);
+                              }}),
+    [](const testing::TestParamInfo<CairoCase> &param) { return param.param.name; });
+
+struct CircleCase {
+    const char *name;
+    Vector2 centre;
+    float radius;
+};
+void PrintTo(const CircleCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class CircleSegments : public Shapes, public testing::WithParamInterface<CircleCase> {};
+
+// Faults: a fixed segment count (a large circle then departs by pixels between its vertices, a
+// small one becomes a diamond), a count allowing more than a quarter pixel, the rim placed
+// outside the circle, a count or rotation step kept from the circle drawn before. No segment count
+// is read: every pixel centre deeper inside the true circle than the quarter pixel must be lit, and
+// none outside it.
+TEST_P(CircleSegments, PolygonStaysWithinAQuarterPixelOfTheCircle) {
+    const CircleCase &c = GetParam();
+    Frame frame = render([&] {
+        // Another size first, out of sight: a count or a step kept from it would show.
+        draw_circle(Vector2{-500, -500}, c.radius < 10 ? 300.0f : 2.0f, white);
+        draw_circle(c.centre, c.radius, white);
+    });
+    const double slack = 0.02; // the rasteriser's sub-pixel grid
+    int inside = 0, gaps = 0, outside = 0;
+    std::string where;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            double dx = x + 0.5 - c.centre.x, dy = y + 0.5 - c.centre.y;
+            double distance = std::sqrt(dx * dx + dy * dy);
+            bool on = frame.at(x, y) >= 128;
+            if (distance < c.radius - circle_max_gap - slack) {
+                inside++;
+                if (!on) {
+                    gaps++;
+                    if (where.size() < 120)
+                        append_point(&where, x, y);
+                }
+            } else if (distance > c.radius + slack && on) {
+                outside++;
+            }
+        }
+    }
+    EXPECT_GT(inside, 0);
+    EXPECT_EQ(gaps, 0) << "unlit pixels deeper than a quarter pixel inside the circle: " << where;
+    EXPECT_EQ(outside, 0) << "lit pixels outside the circle";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radii, CircleSegments,
+    testing::Values(CircleCase{"Small", {100.3f, 100.6f}, 3.3f},
+                    CircleCase{"Medium", {400.2f, 300.1f}, 41.0f},
+                    // Its top crosses the window: vertices hundreds of pixels apart.
+                    CircleCase{"VeryLarge", {400.0f, 30300.0f}, 30000.0f}),
+    [](const testing::TestParamInfo<CircleCase> &param) { return param.param.name; });
+
+struct TranslucentCase {
+    const char *name;
+    void (*draw)(Vector4 colour);
+};
+void PrintTo(const TranslucentCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+// A straight run through collinear points, a miter, a bevel beyond the limit, and a repeat.
+constexpr Vector2 translucent_run[] = {{80, 100},  {250, 100}, {420, 100}, {600, 160},
+                                       {600, 160}, {700, 400}, {300, 250}, {120, 520}};
+
+class TranslucentStroke : public Shapes, public testing::WithParamInterface<TranslucentCase> {};
+
+// Faults: pieces of a stroke overlapping where they meet (segments ending square at every joint,
+// a miter drawn over both segments, rectangle bands that share their corners, a ring's quads
+// overlapping), which blends a translucent colour twice there; or a gap between them.
+TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
+    const TranslucentCase &c = GetParam();
+    Frame frame = render([&] { c.draw(Vector4{1, 1, 1, 0.5f}); });
+    int once = 0, twice = 0;
+    std::string where;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int v = frame.at(x, y);
+            once += v > 100 && v < 150;
+            if (v >= 150) {
+                twice++;
+                if (where.size() < 120)
+                    append_point(&where, x, y);
+            }
+        }
+    }
+    EXPECT_GT(once, 1000);
+    EXPECT_EQ(twice, 0) << "pixels blended more than once: " << where;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strokes, TranslucentStroke,
+    testing::Values(
+        TranslucentCase{"OpenPolyline",
+                        [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, false); }},
+        TranslucentCase{"ClosedPolyline",
+                        [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, true); }},
+        TranslucentCase{"RectOutline",
+                        [](Vector4 c) {
+                            draw_rect_outline({400, 300}, {300, 200}, 30, c);
+                        }},
+        TranslucentCase{"RectOutlineThickerThanItsHole",
+                        [](Vector4 c) {
+                            draw_rect_outline({400, 300}, {40, 300}, 60, c);
+                        }},
+        TranslucentCase{"CircleOutline",
+                        [](Vector4 c) {
+                            draw_circle_outline({400, 300}, 150, 40, c);
+                        }},
+        TranslucentCase{"Ellipse",
+                        [](Vector4 c) {
+                            draw_ellipse({400, 300}, {300, 200}, c);
+                        }},
+        TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); }}),
+    [](const testing::TestParamInfo<TranslucentCase> &param) { return param.param.name; });
+
+// Faults: shapes in a batch of their own (drawn before or after every sprite, whatever the call
+// order), or solid shapes ending a run of solid sprites. A textured sprite, shapes over it, a
+// solid sprite over them, a line over that: each on top of the one before, and everything after
+// the textured sprite one draw call.
+TEST_F(Shapes, LayerInCallOrderWithSpritesAndShareTheirDraws) {
+    GLuint red = 0;
+    const uint8_t texel[4] = {255, 0, 0, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &red);
+    glTextureStorage2D(red, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(red, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    flush_batches();
+    draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{300, 300}, white);
+    draw_circle(Vector2{400, 300}, 100, Vector4{0, 1, 0, 1});
+    draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{80, 80}, Vector4{0, 0, 1, 1});
+    draw_line(Vector2{380, 300}, Vector2{420, 300}, 10, Vector4{1, 1, 0, 1});
+    draw_rect_outline(Vector2{400, 300}, Vector2{280, 280}, 6, Vector4{1, 0, 1, 1});
+    flush_batches();
+    auto expect = [](int x, int y, int r, int g, int b) {
+        std::vector<uint8_t> pixel = vt::read_pixel(x, y);
+        EXPECT_TRUE(vt::near_rgba(pixel.data(), r, g, b, 2))
+            << "at (" << x << ", " << y << "): " << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+            << int(pixel[2]);
+    };
+    expect(270, 300, 255, 0, 0);   // the textured sprite
+    expect(330, 300, 0, 255, 0);   // the circle over it
+    expect(400, 320, 0, 0, 255);   // the solid sprite over the circle
+    expect(400, 300, 255, 255, 0); // the line over the solid sprite
+    expect(260, 300, 255, 0, 255); // the outline over the textured sprite
+    uint32_t other_batches = static_cast<uint32_t>(batches.count - 1);
+    EXPECT_EQ(frame_stats().draw_calls, other_batches + 2) << "the red sprite, then the rest";
+}
+
+struct BadInputCase {
+    const char *name;
+    void (*draw)();
+};
+void PrintTo(const BadInputCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr Vector2 two_points[] = {{100, 100}, {200, 200}};
+constexpr Vector2 same_points[] = {{100, 100}, {100, 100}, {100, 100}, {100, 100}};
+constexpr Vector2 collinear_points[] = {{100, 100}, {200, 200}, {300, 300}, {150, 150}};
+constexpr Vector2 nan_point[] = {{100, 100}, {nan, 200}, {300, 100}, {300, 300}};
+constexpr Vector2 inf_point[] = {{100, 100}, {200, 200}, {300, 100}, {inf, 300}};
+constexpr Vector4 nan_colour = {1, nan, 1, 1};
+
+class ShapeBadInput : public Shapes, public testing::WithParamInterface<BadInputCase> {};
+
+// Faults: a check that lets a record through (a NaN thickness passing `thickness <= 0`, a zero
+// length line dividing by zero, a bad point caught only at its own record so the rest of the
+// shape is queued), or a crash on a null or short point list.
+TEST_P(ShapeBadInput, QueuesNothing) {
+    uint32_t before = sprite_batch->vertex_count;
+    Frame frame = render([&] {
+        GetParam().draw();
+        EXPECT_EQ(sprite_batch->vertex_count, before);
+    });
+    EXPECT_EQ(frame_stats().vertices, 0u);
+    EXPECT_EQ(lit(frame), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShapeBadInput,
+    testing::Values(
+        BadInputCase{"PolygonOfNoPoints", [] { draw_polygon(two_points, 0, white); }},
+        BadInputCase{"PolygonOfOnePoint", [] { draw_polygon(two_points, 1, white); }},
+        BadInputCase{"PolygonOfTwoPoints", [] { draw_polygon(two_points, 2, white); }},
+        BadInputCase{"PolygonOfNullPoints", [] { draw_polygon(nullptr, 5, white); }},
+        BadInputCase{"PolygonOfCoincidentPoints", [] { draw_polygon(same_points, 4, white); }},
+        BadInputCase{"PolygonOfCollinearPoints", [] { draw_polygon(collinear_points, 4, white); }},
+        BadInputCase{"PolygonWithANaNPoint", [] { draw_polygon(nan_point, 4, white); }},
+        BadInputCase{"PolygonWithAnInfinitePoint", [] { draw_polygon(inf_point, 4, white); }},
+        BadInputCase{"PolygonOfNaNColour", [] { draw_polygon(heptagon, 7, nan_colour); }},
+        BadInputCase{"PolylineOfOnePoint", [] { draw_polyline(two_points, 1, 5, white, false); }},
+        BadInputCase{"PolylineOfNullPoints", [] { draw_polyline(nullptr, 4, 5, white, true); }},
+        BadInputCase{"PolylineOfCoincidentPoints",
+                     [] { draw_polyline(same_points, 4, 5, white, true); }},
+        BadInputCase{"PolylineWithANaNPoint", [] { draw_polyline(nan_point, 4, 5, white, false); }},
+        BadInputCase{"PolylineWithAnInfinitePoint",
+                     [] { draw_polyline(inf_point, 4, 5, white, true); }},
+        BadInputCase{"PolylineOfZeroThickness",
+                     [] { draw_polyline(two_points, 2, 0, white, false); }},
+        BadInputCase{"PolylineOfNaNThickness",
+                     [] { draw_polyline(two_points, 2, nan, white, false); }},
+        BadInputCase{"PolylineOfNaNColour",
+                     [] { draw_polyline(two_points, 2, 4, nan_colour, false); }},
+        BadInputCase{"LineOfCoincidentEnds",
+                     [] {
+                         draw_line({50, 50}, {50, 50}, 10, white);
+                     }},
+        BadInputCase{"LineOfNegativeThickness",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, -3, white);
+                     }},
+        BadInputCase{"LineOfInfiniteThickness",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, inf, white);
+                     }},
+        BadInputCase{"LineOfNaNThickness",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, nan, white);
+                     }},
+        BadInputCase{"LineFromNaN",
+                     [] {
+                         draw_line({nan, 50}, {90, 50}, 3, white);
+                     }},
+        BadInputCase{"LineToInfinity",
+                     [] {
+                         draw_line({50, 50}, {90, -inf}, 3, white);
+                     }},
+        BadInputCase{"LineOfNaNColour",
+                     [] {
+                         draw_line({50, 50}, {90, 50}, 3, nan_colour);
+                     }},
+        BadInputCase{"TriangleOfCoincidentCorners",
+                     [] {
+                         draw_triangle({50, 50}, {50, 50}, {90, 70}, white);
+                     }},
+        BadInputCase{"TriangleOfCollinearCorners",
+                     [] {
+                         draw_triangle({50, 50}, {70, 60}, {90, 70}, white);
+                     }},
+        BadInputCase{"TriangleWithANaNCorner",
+                     [] {
+                         draw_triangle({50, 50}, {70, nan}, {90, 70}, white);
+                     }},
+        BadInputCase{"TriangleOfInfiniteColour",
+                     [] {
+                         draw_triangle({50, 50}, {70, 90}, {90, 70}, {1, 1, inf, 1});
+                     }},
+        BadInputCase{"RectOutlineOfZeroWidth",
+                     [] {
+                         draw_rect_outline({300, 300}, {0, 50}, 4, white);
+                     }},
+        BadInputCase{"RectOutlineOfNegativeHeight",
+                     [] {
+                         draw_rect_outline({300, 300}, {50, -50}, 4, white);
+                     }},
+        BadInputCase{"RectOutlineOfZeroThickness",
+                     [] {
+                         draw_rect_outline({300, 300}, {50, 50}, 0, white);
+                     }},
+        BadInputCase{"RectOutlineAtInfinity",
+                     [] {
+                         draw_rect_outline({inf, 300}, {50, 50}, 4, white);
+                     }},
+        BadInputCase{"CircleOfZeroRadius",
+                     [] {
+                         draw_circle({300, 300}, 0, white);
+                     }},
+        BadInputCase{"CircleOfNegativeRadius",
+                     [] {
+                         draw_circle({300, 300}, -20, white);
+                     }},
+        BadInputCase{"CircleOfInfiniteRadius",
+                     [] {
+                         draw_circle({300, 300}, inf, white);
+                     }},
+        BadInputCase{"CircleOfNaNRadius",
+                     [] {
+                         draw_circle({300, 300}, nan, white);
+                     }},
+        BadInputCase{"CircleAtNaN",
+                     [] {
+                         draw_circle({300, nan}, 20, white);
+                     }},
+        BadInputCase{"CircleOfNaNColour",
+                     [] {
+                         draw_circle({300, 300}, 20, nan_colour);
+                     }},
+        BadInputCase{"CircleOutlineOfZeroThickness",
+                     [] {
+                         draw_circle_outline({300, 300}, 20, 0, white);
+                     }},
+        BadInputCase{"CircleOutlineOfNaNThickness",
+                     [] {
+                         draw_circle_outline({300, 300}, 20, nan, white);
+                     }},
+        BadInputCase{"CircleOutlineOfNegativeRadius",
+                     [] {
+                         draw_circle_outline({300, 300}, -20, 4, white);
+                     }},
+        BadInputCase{"EllipseOfZeroRadius",
+                     [] {
+                         draw_ellipse({300, 300}, {0, 20}, white);
+                     }},
+        BadInputCase{"EllipseOfNegativeRadius",
+                     [] {
+                         draw_ellipse({300, 300}, {20, -5}, white);
+                     }},
+        BadInputCase{"EllipseOfInfiniteRadius",
+                     [] {
+                         draw_ellipse({300, 300}, {inf, 20}, white);
+                     }}),
+    [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
+
+// Fault: a shape dereferencing the null sprite batch, or failing an assertion of its own whose
+// message does not say which set-up is missing.
+TEST_F(Shapes, DrawingBeforeSetupSpritesFailsTheSpriteAssertion) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    const char *message = "src/sprites.cpp:[0-9]+: .*draw_sprite_trans.*sprite_batch is null, was "
+                          "setup_sprites\\(\\) called\\?";
+    const std::function<void()> draws[] = {
+        [] {
+            draw_line({1, 1}, {5, 5}, 1, white);
+        },
+        [] { draw_polyline(two_points, 2, 1, white, false); },
+        [] {
+            draw_triangle({1, 1}, {5, 1}, {1, 5}, white);
+        },
+        [] { draw_polygon(heptagon, 7, white); },
+        [] {
+            draw_rect_outline({5, 5}, {4, 4}, 1, white);
+        },
+        [] {
+            draw_circle({5, 5}, 4, white);
+        },
+        [] {
+            draw_circle_outline({5, 5}, 4, 1, white);
+        },
+        [] {
+            draw_ellipse({5, 5}, {4, 2}, white);
+        },
+    };
+    for (size_t i = 0; i < std::size(draws); i++) {
+        SCOPED_TRACE(testing::Message() << "shape " << i);
+        EXPECT_DEATH(
+            {
+                sprite_batch = nullptr;
+                draws[i]();
+            },
+            message);
+    }
+}
+
+} // namespace
