@@ -62,7 +62,7 @@ check: build
 
 # Benchmarks are not tests: they need SDL2 (the peer) and gnuplot (the plot), which the tests don't.
 bench:
-	@scripts/install-deps.sh libsdl2-dev gnuplot-nox
+	@scripts/install-deps.sh libsdl2-dev libsdl2-ttf-dev gnuplot-nox
 	cmake -S . -B $(BUILD) -G Ninja -DVANTREL_WERROR=ON -DVANTREL_BUILD_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	LP_NUM_THREADS=$(LP_NUM_THREADS) scripts/with-xvfb.sh python3 bench/run.py --build $(BUILD)

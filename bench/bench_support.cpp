@@ -43,22 +43,24 @@ void GLAPIENTRY stub_use_program(GLuint) {}
 void GLAPIENTRY stub_buffer_sub_data(GLuint, GLintptr, GLsizeiptr, const void *) {}
 void GLAPIENTRY stub_bind_vertex_array(GLuint) {}
 void GLAPIENTRY stub_draw_arrays(GLenum, GLint, GLsizei) {}
-void GLAPIENTRY stub_draw_arrays_instanced(GLenum, GLint, GLsizei, GLsizei) {}
+void GLAPIENTRY stub_multi_draw_arrays(GLenum, const GLint *, const GLsizei *, GLsizei) {}
+void GLAPIENTRY stub_bind_buffer_base(GLenum, GLuint, GLuint) {}
 void GLAPIENTRY stub_bind_texture_unit(GLuint, GLuint) {}
 void GLAPIENTRY stub_flush() {}
 
 PFNGLDRAWARRAYSPROC real_draw_arrays = nullptr;
-PFNGLDRAWARRAYSINSTANCEDPROC real_draw_arrays_instanced = nullptr;
+PFNGLMULTIDRAWARRAYSPROC real_multi_draw_arrays = nullptr;
 PFNGLBINDTEXTUREUNITPROC real_bind_texture_unit = nullptr;
 
 void GLAPIENTRY counting_draw_arrays(GLenum mode, GLint first, GLsizei count) {
     gl_counts.draws += 1;
     real_draw_arrays(mode, first, count);
 }
-void GLAPIENTRY counting_draw_arrays_instanced(GLenum mode, GLint first, GLsizei count,
-                                               GLsizei instances) {
+// One draw call however many sub-draws it holds, as frame_stats counts it.
+void GLAPIENTRY counting_multi_draw_arrays(GLenum mode, const GLint *firsts, const GLsizei *counts,
+                                           GLsizei draws) {
     gl_counts.draws += 1;
-    real_draw_arrays_instanced(mode, first, count, instances);
+    real_multi_draw_arrays(mode, firsts, counts, draws);
 }
 void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
     gl_counts.binds += 1;
@@ -70,7 +72,7 @@ void GLAPIENTRY counting_bind_texture_unit(GLuint unit, GLuint texture) {
 GlStubs::GlStubs(bool stub, bool keep_bind)
     : active(stub), use_program(glad_glUseProgram), buffer_sub_data(glad_glNamedBufferSubData),
       bind_vertex_array(glad_glBindVertexArray), draw_arrays(glad_glDrawArrays),
-      draw_arrays_instanced(glad_glDrawArraysInstanced),
+      multi_draw_arrays(glad_glMultiDrawArrays), bind_buffer_base(glad_glBindBufferBase),
       bind_texture_unit(glad_glBindTextureUnit),
       flush(glad_glFlush) {
     if (!stub) {
@@ -80,7 +82,8 @@ GlStubs::GlStubs(bool stub, bool keep_bind)
     glad_glNamedBufferSubData = stub_buffer_sub_data;
     glad_glBindVertexArray = stub_bind_vertex_array;
     glad_glDrawArrays = stub_draw_arrays;
-    glad_glDrawArraysInstanced = stub_draw_arrays_instanced;
+    glad_glMultiDrawArrays = stub_multi_draw_arrays;
+    glad_glBindBufferBase = stub_bind_buffer_base;
     glad_glFlush = stub_flush;
     if (!keep_bind) {
         glad_glBindTextureUnit = stub_bind_texture_unit;
@@ -95,7 +98,8 @@ void GlStubs::restore() {
     glad_glNamedBufferSubData = buffer_sub_data;
     glad_glBindVertexArray = bind_vertex_array;
     glad_glDrawArrays = draw_arrays;
-    glad_glDrawArraysInstanced = draw_arrays_instanced;
+    glad_glMultiDrawArrays = multi_draw_arrays;
+    glad_glBindBufferBase = bind_buffer_base;
     glad_glBindTextureUnit = bind_texture_unit;
     glad_glFlush = flush;
     active = false;
@@ -104,10 +108,10 @@ void GlStubs::restore() {
 void count_gl_calls() {
     if (real_draw_arrays == nullptr) {
         real_draw_arrays = glad_glDrawArrays;
-        real_draw_arrays_instanced = glad_glDrawArraysInstanced;
+        real_multi_draw_arrays = glad_glMultiDrawArrays;
         real_bind_texture_unit = glad_glBindTextureUnit;
         glad_glDrawArrays = counting_draw_arrays;
-        glad_glDrawArraysInstanced = counting_draw_arrays_instanced;
+        glad_glMultiDrawArrays = counting_multi_draw_arrays;
         glad_glBindTextureUnit = counting_bind_texture_unit;
     }
 }

@@ -28,7 +28,8 @@ struct GlStubs {
     PFNGLNAMEDBUFFERSUBDATAPROC buffer_sub_data;
     PFNGLBINDVERTEXARRAYPROC bind_vertex_array;
     PFNGLDRAWARRAYSPROC draw_arrays;
-    PFNGLDRAWARRAYSINSTANCEDPROC draw_arrays_instanced;
+    PFNGLMULTIDRAWARRAYSPROC multi_draw_arrays;
+    PFNGLBINDBUFFERBASEPROC bind_buffer_base;
     PFNGLBINDTEXTUREUNITPROC bind_texture_unit;
     PFNGLFLUSHPROC flush;
 
@@ -37,7 +38,7 @@ struct GlStubs {
     void restore();
 };
 
-// Counts draw calls (glDrawArrays, glDrawArraysInstanced) and glBindTextureUnit calls from here
+// Counts draw calls (glDrawArrays, glMultiDrawArrays as one) and glBindTextureUnit calls from here
 // on, passing them through.
 struct GlCounts {
     uint64_t draws;

@@ -85,16 +85,16 @@ inline FloorTextureVertex *floor_texture_quad(FloorTextureVertex *out, Vector2 p
     return out + 6;
 }
 
-// The sprite floor: one 52-byte instance (the four corners, texture coordinates from a texel
+// The sprite floor: one 52-byte record (the four corners, texture coordinates from a texel
 // region and the texture's reciprocal size, four tint bytes), what draw_sprite stores, written
 // inline.
-struct FloorSpriteInstance {
+struct FloorSpriteRecord {
     float corners[8], texcoords[4];
     uint32_t tint;
 };
-static_assert(sizeof(FloorSpriteInstance) == 52);
+static_assert(sizeof(FloorSpriteRecord) == 52);
 
-inline FloorSpriteInstance *floor_sprite(FloorSpriteInstance *out, Rect r, Vector2 p, Vector2 s, Vector4 c,
+inline FloorSpriteRecord *floor_sprite(FloorSpriteRecord *out, Rect r, Vector2 p, Vector2 s, Vector4 c,
                                        float texel_w, float texel_h) {
     float hx = 0.5f * s.x, hy = 0.5f * s.y;
     float x0 = p.x - hx, x1 = p.x + hx, y0 = p.y - hy, y1 = p.y + hy;
@@ -108,8 +108,8 @@ inline FloorSpriteInstance *floor_sprite(FloorSpriteInstance *out, Rect r, Vecto
 }
 
 void BM_floor_sprite(benchmark::State &state) {
-    std::vector<FloorSpriteInstance> storage(sprites_per_draw);
-    FloorSpriteInstance *out = storage.data();
+    std::vector<FloorSpriteRecord> storage(sprites_per_draw);
+    FloorSpriteRecord *out = storage.data();
     float texel = 1.0f / 64.0f;
     int i = 0;
     uint32_t queued = 0;
@@ -129,7 +129,7 @@ void BM_floor_sprite(benchmark::State &state) {
 // The same floor behind a call the way the library's entry points are called: not inlined, the
 // arguments in draw_sprite's order, the storage and the texel size reached through a pointer.
 struct FloorTarget {
-    FloorSpriteInstance *out;
+    FloorSpriteRecord *out;
     float texel_w, texel_h;
 };
 FloorTarget floor_target;
@@ -141,7 +141,7 @@ FloorTarget floor_target;
 }
 
 void BM_floor_sprite_call(benchmark::State &state) {
-    std::vector<FloorSpriteInstance> storage(sprites_per_draw);
+    std::vector<FloorSpriteRecord> storage(sprites_per_draw);
     floor_target = FloorTarget{storage.data(), 1.0f / 64.0f, 1.0f / 64.0f};
     int i = 0;
     uint32_t queued = 0;

@@ -271,7 +271,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         ("draw_texture 64 textures, only glBindTextureUnit real", "BM_draw_texture/textures:64/gl:2", texture_floor),
         ("draw_texture 64 textures, live", "BM_draw_texture/textures:64/gl:0", texture_floor),
         ("glBindTextureUnit alone (per call)", "BM_bind_texture_unit", None),
-        ("floor: inline one 52-byte sprite instance", "BM_floor_sprite", None),
+        ("floor: inline one 52-byte sprite record", "BM_floor_sprite", None),
         ("floor: the same behind a non-inlined call", "BM_floor_sprite_call", sprite_floor),
         ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_floor),
         ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_floor),
@@ -570,6 +570,100 @@ def capture_bunnymark_window(args, out):
         process.terminate()
         process.wait(timeout=60)
 
+# Text (bench/text_vantrel.cpp, bench/text_sdl.cpp, bench/text_bench.cpp): (scene, label, peers),
+# each peer (key, program, form, description).
+TEXT_SCENES = [
+    ("screen", "changing full screen: 60 lines x 100 characters, digits changing every frame (6000 glyphs)", [
+        ("vantrel", "vantrel-bench-text", "", "vantrel draw_text, a call a line"),
+        ("sdl-usual", "sdl-bench-text", "usual", "SDL2_ttf usual: a surface and a texture a line, every frame"),
+        ("sdl-glyphs", "sdl-bench-text", "glyphs", "SDL2_ttf best: a cached texture a glyph, copied glyph by glyph"),
+        ("vantrel-shape-only", "vantrel-bench-text", "shape-only", "vantrel measure_text only (the shaping's share)"),
+        ("vantrel-empty", "vantrel-bench-text", "empty", "empty frame (clear, flush, glFinish)"),
+    ]),
+    ("hud", "static HUD: 10 lines x 50 characters (500 glyphs)", [
+        ("vantrel", "vantrel-bench-text", "", "vantrel draw_text, a call a line"),
+        ("sdl-usual", "sdl-bench-text", "usual", "SDL2_ttf usual: a surface and a texture a line, every frame"),
+        ("sdl-cached-lines", "sdl-bench-text", "cached-lines", "SDL2_ttf best: each line rendered once, its texture kept"),
+        ("sdl-glyphs", "sdl-bench-text", "glyphs", "SDL2_ttf: a cached texture a glyph, copied glyph by glyph"),
+    ]),
+]
+
+
+def run_text_cost(args, out):
+    """Google Benchmark medians of the text costs (ns per item: a glyph, a string or a sprite)."""
+    path = os.path.join(out, "text_cost.json")
+    command = [os.path.join(args.build, "bench", "vantrel-bench-text-cost"),
+               "--benchmark_repetitions=%d" % args.repetitions, "--benchmark_report_aggregates_only=true",
+               "--benchmark_min_time=%g" % args.min_time, "--benchmark_out=" + path,
+               "--benchmark_out_format=json"]
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900,
+                   cwd=ROOT)
+    with open(path) as file:
+        data = json.load(file)
+    rows = {}
+    for bench in data["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            rows[bench["run_name"]] = (bench["cpu_time"], 1e9 / bench["items_per_second"])
+    return rows
+
+
+def run_text(args, out, log, machine):
+    """The two text scenes against SDL2_ttf on SDL2's renderer, peers alternating, and the costs."""
+    print("bench: text", flush=True)
+    started = time.time()
+    results = {}  # (scene, key) -> pooled record
+    for scene, _, peers in TEXT_SCENES:
+        for _ in range(args.rounds):
+            for key, program, form, _ in peers:
+                command = [os.path.join(args.build, "bench", program), "--scene", scene,
+                           "--frames", str(args.frames), "--warmup", str(args.warmup)]
+                if form:
+                    command += ["--form", form]
+                record, info = run_peer(args, command, log)
+                record["sdl_ttf"] = info.get("sdl_ttf", "")
+                if (scene, key) in results:
+                    results[(scene, key)]["frames_ms"] += record["frames_ms"]
+                else:
+                    results[(scene, key)] = record
+        print("  %s: done" % scene, flush=True)
+    print("bench: text cost (Google Benchmark)", flush=True)
+    cost = run_text_cost(args, out)
+    write_text(out, machine, results, cost, time.time() - started)
+
+
+def write_text(out, machine, results, cost, seconds):
+    lines = []
+    add = lines.append
+    add("## Text (ms per frame; median and 95th percentile; clear to glFinish, swap outside)")
+    add("")
+    add("1000x800, DejaVu Sans at 11 px, white on black, a draw_text call a line. SDL2_ttf %s on SDL2's "
+        "OpenGL renderer (batching on). %d frames a peer, peers alternating. Run took %.0f s, "
+        "LP_NUM_THREADS=%s, %s." % (results[("hud", "sdl-usual")]["sdl_ttf"],
+                                    len(results[("hud", "sdl-usual")]["frames_ms"]), seconds,
+                                    machine["lp_num_threads"], machine["cpu"]))
+    for scene, title, peers in TEXT_SCENES:
+        add("")
+        add("### " + title)
+        add("")
+        add("| peer | median | p95 | draw calls | SDL2_ttf usual / this |")
+        add("|---|---:|---:|---:|---:|")
+        usual = statistics.median(results[(scene, "sdl-usual")]["frames_ms"])
+        for key, _, _, description in peers:
+            record = results[(scene, key)]
+            median = statistics.median(record["frames_ms"])
+            add("| %s | %.2f | %.2f | %s | %.2fx |" % (description, median, percentile(record["frames_ms"], 95),
+                                                     record["draws"], usual / median))
+    add("")
+    add("### CPU cost of text beside draw_sprite (GL entry points of a flush stubbed; median ns)")
+    add("")
+    add("| case | per call | per glyph or sprite |")
+    add("|---|---:|---:|")
+    for name, (per_call, per_item) in cost.items():
+        add("| %s | %.0f | %.1f |" % (name, per_call, per_item))
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n".join(lines) + "\n\n")
+    print("\n".join(lines))
+
 
 # ---------------------------------------------------------------------------------------------
 # Shapes: lines, circles, outlines and a plot through vantrel's shapes (on the sprite batch) and
@@ -688,6 +782,7 @@ SECTIONS = {
     "frames": run_frames,
     "bunnymark": run_bunnymark,
     "shapes": run_shapes,
+    "text": run_text,
 }
 
 

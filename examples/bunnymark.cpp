@@ -113,6 +113,9 @@ int main(int argc, char **argv) {
     // Set-up: the sprite renderer alone (every frame is its draw calls), the sheet with nearest
     // filtering because it is pixel art drawn at 1:1, and the camera: one unit per pixel, y down.
     setup_sprites();
+    // The window shows the title's figures in its corner too; a timed run draws bunnies only.
+    const char *font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    FontFace *font = measured ? nullptr : load_font(font_path, 16.0f);
     GLuint sheet = load_texture("assets/bunnies.png");
     glTextureParameteri(sheet, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTextureParameteri(sheet, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -137,6 +140,7 @@ int main(int argc, char **argv) {
     const Vector2 size{bunnies::bunny_side, bunnies::bunny_side};
     uint64_t frame = 0, measured_frames = 0, title_frames = 0;
     double title_time = glfwGetTime();
+    char title[128] = "";
     while (!glfwWindowShouldClose(window) && (!measured || measured_frames < frames)) {
         if (glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
             glfwSetWindowShouldClose(window, GLFW_TRUE);
@@ -158,6 +162,9 @@ int main(int argc, char **argv) {
             draw_sprite(sheet, frame_regions[i % bunnies::frame_count],
                         Vector2{b.x + half.x, b.y + half.y}, size, tint);
         }
+        if (font != nullptr) {
+            draw_text(font, title, Vector2{8.0f, 8.0f}, Vector4{1.0f, 1.0f, 1.0f, 1.0f});
+        }
         flush_batches();
         glFinish();
         double end = glfwGetTime();
@@ -168,7 +175,6 @@ int main(int argc, char **argv) {
 
         title_frames++;
         if (end - title_time >= 0.25) {
-            char title[128];
             snprintf(title, sizeof title,
                      "vantrel bunnymark: %" PRIu64 " bunnies, %.0f fps, %" PRIu32 " draw calls",
                      bunny_list.count, title_frames / (end - title_time), frame_stats().draw_calls);

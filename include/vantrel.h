@@ -97,15 +97,16 @@ struct Batch {
     GLuint program;            // 0 until the creating renderer links one
     uint8_t *vertices;         // vertex_size * capacity bytes
     uint8_t *cursor;           // where the next vertex goes; == vertices when empty
-    uint64_t vertex_size;      // bytes per vertex (per instance in an instanced batch)
-    uint32_t vertex_count;     // queued since the last flush (instances in an instanced batch)
-    uint32_t capacity;         // in vertices (instances in an instanced batch)
+    uint64_t vertex_size;      // bytes per vertex (per record in a pulled batch)
+    uint32_t vertex_count;     // queued since the last flush (records in a pulled batch)
+    uint32_t capacity;         // in vertices (records in a pulled batch)
     GrowList<VertexAttribute> attributes; // in attribute-location order
     uint32_t draw_calls;       // flushes since flush_batches last reset it
     uint32_t vertices_drawn;   // vertices flushed since flush_batches last reset it
     void *user_data;           // the renderer's own state
     void (*flush_callback)(Batch *batch); // run by every flush before the upload
-    uint32_t instance_vertices; // 0: glDrawArrays of the vertices; else each is an instance
+    uint32_t record_vertices;   // 0: glDrawArrays of the vertices; else each record is pulled
+    uint32_t vertices_per_draw; // pulled batches: the most vertices one sub-draw holds
 };
 
 extern GrowList<Batch *> batches; // every batch, in creation order; owns them
@@ -126,11 +127,14 @@ inline bool batch_would_overflow(Batch *batch, uint32_t vertices) {
     return batch->vertex_size * after >= batch->vertex_size * batch->capacity;
 }
 
-// Optional, for renderers that write one record a shape: every queued record becomes one
-// instance of `vertices` vertices (glDrawArraysInstanced of triangles), which the vertex shader
-// builds from gl_VertexID and the record. A batch that never calls this draws with glDrawArrays
-// as before.
-void batch_draw_instanced(Batch *batch, uint32_t vertices);
+// Optional, for renderers that write one record a shape and whose vertex shader reads the records
+// itself (vertex pulling): the batch's buffer is bound as shader storage buffer
+// pulled_records_binding, and a flush draws `vertices` vertices a record as triangles, the
+// record's index being gl_VertexID / vertices. The draw is one glMultiDrawArrays of sub-draws of
+// at most `vertices_per_draw` vertices (a multiple of `vertices`), one draw call in frame_stats.
+// Call instead of batch_build_layout; a batch that never calls this draws with glDrawArrays.
+void batch_draw_pulled(Batch *batch, uint32_t vertices, uint32_t vertices_per_draw);
+inline constexpr GLuint pulled_records_binding = 0;
 
 // Runs the batch's flush_callback, uploads exactly the queued bytes, issues its one draw call (an
 // empty batch too) and empties it; counts into draw_calls, vertices_drawn and frame_stats.
@@ -139,13 +143,14 @@ void flush_batch(Batch *batch);
 // a frame, before the swap.
 void flush_batches();
 void draw_vertices(GLuint vao, uint32_t count); // the glDrawArrays of triangles a flush issues
-// The glDrawArraysInstanced of `instances` instances of `vertices` triangle vertices a flush issues.
-void draw_instances(GLuint vao, uint32_t vertices, uint32_t instances);
+// A pulled batch's draw: sub-draws of at most `per_draw` vertices covering 0 to count, in one
+// glMultiDrawArrays of triangles.
+void draw_vertices_split(GLuint vao, uint32_t count, uint32_t per_draw);
 
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
 // flush_batches before the last one, up to and including the last one, early flushes included.
-// Empty flushes count as the batch counters count them (one draw call, no vertices). An
-// instanced batch's vertices are its instances times the vertices of each.
+// Empty flushes count as the batch counters count them (one draw call, no vertices). A pulled
+// batch's vertices are its records times the vertices of each.
 struct FrameStats {
     uint32_t draw_calls;
     uint64_t vertices;
@@ -262,26 +267,23 @@ struct Rect {
     float x, y, width, height;
 };
 
-// One instance a sprite: its four corners in the unit quad's order (-x, +y), (-x, -y), (+x, -y),
-// (+x, +y), its region's texture coordinates and its tint. The vertex shader makes the six
-// vertices of the two triangles from these, copying each corner unchanged, so the corners both
-// triangles share are equal bit for bit. The tint is four bytes; the batch core declares every
-// attribute unnormalised, so the vertex shader scales it by 1/255.
-struct SpriteInstance {
-    Vector4 corners01; // location 0: corners 0 and 1, {x0, y0, x1, y1}, window coordinates
-    Vector4 corners23; // location 1: corners 2 and 3
-    Vector4 texcoords; // location 2: the region's edges {left, top, right, bottom}, normalised
-    uint8_t tint[4];   // location 3, RGBA 0..255
+// One record a sprite: its four corners in the unit quad's order (-x, +y), (-x, -y), (+x, -y),
+// (+x, +y), its region's texture coordinates and its tint, 13 words that the vertex shader reads
+// from the batch's buffer (assets/sprite.vert declares the same words). It makes the six vertices
+// of the two triangles from these, copying each corner unchanged, so the corners both triangles
+// share are equal bit for bit.
+struct SpriteRecord {
+    Vector4 corners01; // words 0-3: corners 0 and 1, {x0, y0, x1, y1}, window coordinates
+    Vector4 corners23; // words 4-7: corners 2 and 3
+    Vector4 texcoords; // words 8-11: the region's edges {left, top, right, bottom}, normalised
+    uint8_t tint[4];   // word 12: RGBA 0..255, red in the lowest byte
 };
-static_assert(sizeof(SpriteInstance) == 52, "SpriteInstance must be tightly packed");
-// SpriteInstance's layout, in attribute-location order, as batch_push_attribute takes it.
-inline constexpr VertexAttribute sprite_instance_attributes[] = {
-    {GL_FLOAT, 4, 4},         // corners01
-    {GL_FLOAT, 4, 4},         // corners23
-    {GL_FLOAT, 4, 4},         // texcoords
-    {GL_UNSIGNED_BYTE, 1, 4}, // tint
-};
-inline constexpr uint32_t sprite_instance_vertices = 6; // two triangles
+static_assert(sizeof(SpriteRecord) == 52, "SpriteRecord must be tightly packed");
+inline constexpr uint32_t sprite_record_vertices = 6; // two triangles
+
+// llvmpipe splits a draw of independent triangles into pieces of 4095 vertices, which would cut
+// a sprite's six apart and lose its rectangle path: no sub-draw of sprites holds more than 4092.
+inline constexpr uint32_t sprite_vertices_per_draw = 4092;
 
 inline constexpr uint32_t sprites_per_draw = 4096; // the most one sprite draw call holds
 inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the textured quads never take
@@ -292,7 +294,7 @@ extern Batch *sprite_batch; // null until setup_sprites()
 // program from assets/sprite.vert and assets/sprite.frag; exits with 255 on a driver with no
 // texture unit above 31.
 void setup_sprites();
-// A sprite batch of sprites_per_draw instances with its program, layout and run state.
+// A sprite batch of sprites_per_draw records with its program and run state, drawn pulled.
 Batch *create_sprite_batch();
 // Queues region (texels; a negative width or height mirrors it) of texture as a sprite of size
 // (window units) centred on position, upright. Texture 0 is a solid sprite in the tint; a name
@@ -306,7 +308,8 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
 // 0, 2, 3: any convex quad, or a triangle with two corners equal.
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
-// Binds the run's texture (the white texel for texture 0) to sprite_texture_unit, at every draw.
+// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
+// then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
 
 // ---------------------------------------------------------------------------------------------
@@ -341,3 +344,29 @@ void draw_circle(Vector2 centre, float radius, Vector4 colour); // filled, radiu
 // A ring from radius - thickness / 2 to radius + thickness / 2; filled if that reaches the centre.
 void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 colour);
 void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axis-aligned radii
+
+// ---------------------------------------------------------------------------------------------
+// Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
+// sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
+
+// A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
+struct FontFace;
+struct FontMetrics {
+    float ascender, descender, line_height; // pixels; descender below the baseline is negative
+};
+
+// A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
+// (0, 1024]. One log line; on any failure (missing, not a regular file, empty, not a font,
+// truncated, bitmap-only, a collection, a bad size) one line with the reason and exit status 255.
+FontFace *load_font(const char *path, float pixel_size);
+FontMetrics font_metrics(const FontFace *font); // the font's own metrics at its pixel size
+// The box draw_text fills: width of the widest line, height = lines * line_height, in pixels;
+// {0, 0} for "". Glyphs may overhang it by their own bearings, a pixel or two.
+Vector2 measure_text(FontFace *font, const char *utf8);
+// UTF-8 text with its box's top-left corner at position (window coordinates); the first
+// baseline is at position.y + ascender, each '\n' starts a line line_height lower. Positions are
+// rounded to whole pixels, so text is crisp and moves by whole pixels.
+void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint);
+// The same text through transform, which maps the box's top-left corner (0, 0) and pixels to
+// window coordinates; unrounded, sampled with linear filtering.
+void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);

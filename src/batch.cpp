@@ -60,18 +60,20 @@ void batch_build_layout(Batch *batch) {
     glVertexArrayVertexBuffer(batch->vao, 0, batch->vbo, 0, static_cast<GLsizei>(offset));
 }
 
-// Every record steps one instance: binding 0 advances once per instance instead of per vertex.
-void batch_draw_instanced(Batch *batch, uint32_t vertices) {
-    assert(vertices != 0 && batch->instance_vertices == 0 &&
-           "batch_draw_instanced() is called once per batch, with a vertex count");
-    glVertexArrayBindingDivisor(batch->vao, 0, 1);
-    batch->instance_vertices = vertices;
+// The vertex array stays empty: the shader reads the records from the buffer, and core GL only
+// needs some vertex array bound to draw.
+void batch_draw_pulled(Batch *batch, uint32_t vertices, uint32_t vertices_per_draw) {
+    assert(vertices != 0 && vertices_per_draw >= vertices && vertices_per_draw % vertices == 0 &&
+           batch->record_vertices == 0 &&
+           "batch_draw_pulled() is called once per batch, with whole records per sub-draw");
+    batch->record_vertices = vertices;
+    batch->vertices_per_draw = vertices_per_draw;
 }
 
 void flush_batch(Batch *batch) {
     frame_sums.draw_calls += 1;
     frame_sums.vertices += static_cast<uint64_t>(batch->vertex_count) *
-                           (batch->instance_vertices == 0 ? 1 : batch->instance_vertices);
+                           (batch->record_vertices == 0 ? 1 : batch->record_vertices);
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);
     if (batch->flush_callback != nullptr) {
@@ -79,8 +81,10 @@ void flush_batch(Batch *batch) {
     }
     glNamedBufferSubData(batch->vbo, 0, static_cast<GLsizeiptr>(batch->vertex_size * batch->vertex_count),
                          batch->vertices);
-    if (batch->instance_vertices != 0) {
-        draw_instances(batch->vao, batch->instance_vertices, batch->vertex_count);
+    if (batch->record_vertices != 0) {
+        glBindBufferBase(GL_SHADER_STORAGE_BUFFER, pulled_records_binding, batch->vbo);
+        draw_vertices_split(batch->vao, batch->record_vertices * batch->vertex_count,
+                            batch->vertices_per_draw);
     } else {
         draw_vertices(batch->vao, batch->vertex_count);
     }
@@ -108,9 +112,23 @@ void draw_vertices(GLuint vao, uint32_t count) {
     glBindVertexArray(0);
 }
 
-void draw_instances(GLuint vao, uint32_t vertices, uint32_t instances) {
+// Up to split_draws sub-draws a call, so the arrays stay on the stack; a batch of 4096 sprites of
+// six vertices in sub-draws of 4092 needs 7.
+void draw_vertices_split(GLuint vao, uint32_t count, uint32_t per_draw) {
+    constexpr uint32_t split_draws = 64;
+    GLint firsts[split_draws];
+    GLsizei counts[split_draws];
     glBindVertexArray(vao);
-    glDrawArraysInstanced(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices),
-                          static_cast<GLsizei>(instances));
+    uint32_t first = 0;
+    do {
+        GLsizei draws = 0;
+        for (; draws < static_cast<GLsizei>(split_draws) && first < count; draws++) {
+            uint32_t n = count - first < per_draw ? count - first : per_draw;
+            firsts[draws] = static_cast<GLint>(first);
+            counts[draws] = static_cast<GLsizei>(n);
+            first += n;
+        }
+        glMultiDrawArrays(GL_TRIANGLES, firsts, counts, draws);
+    } while (first < count);
     glBindVertexArray(0);
 }

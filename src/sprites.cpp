@@ -1,12 +1,16 @@
-// Sprites: regions of one texture at a time, tinted, one instance a sprite through the batch
-// core's instanced draw. A run of sprites sharing a texture is one draw call; its texture is bound
-// at the flush to sprite_texture_unit, so units 0 to 31 stay as queued.
-// Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler state.
+// Sprites: regions of one texture at a time, tinted, one 52-byte record a sprite that the vertex
+// shader reads itself (the batch core's pulled draw). A run of sprites sharing a texture is one
+// draw call; its texture is bound at the flush to sprite_texture_unit, so units 0 to 31 stay as
+// queued. Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler
+// state.
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
 
 #include <cassert>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 Batch *sprite_batch = nullptr;
 
@@ -33,9 +37,42 @@ static GLuint white_texture = 0;
 // whole scene. Handing the driver every sprites_per_pipeline_flush sprites as they are drawn lets
 // the raster threads fill while the next runs are set up, and keeps each scene small enough that
 // the heap reuses its memory instead of faulting fresh pages in (10k one-pixel sprites: 8.9 to
-// 5.6 ms a frame, page faults a frame from about 1150 to 350).
+// 5.6 ms a frame, page faults a frame from about 1150 to 350). On a GPU each glFlush is a kernel
+// submission that buys nothing, so only software rasterisers get them (pipeline_flushes).
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
+static bool pipeline_flushes = false;
+
+// GLX_MESA_query_renderer's answer where the context has it; else the renderer's name, which is
+// how Mesa's software rasterisers present themselves under EGL too.
+static bool software_rasteriser() {
+    constexpr int renderer_accelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
+    using QueryRendererInteger = int (*)(int attribute, unsigned int *value);
+    if (glfwExtensionSupported("GLX_MESA_query_renderer")) {
+        auto query = reinterpret_cast<QueryRendererInteger>(
+            glfwGetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+        unsigned int accelerated = 1;
+        if (query != nullptr && query(renderer_accelerated, &accelerated)) {
+            return accelerated == 0;
+        }
+    }
+    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+    return renderer != nullptr &&
+           (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
+}
+
+// VANTREL_SPRITE_FLUSH=1 or 0 forces the pipeline flushes on or off; unset (or anything else),
+// the driver decides.
+static bool want_pipeline_flushes() {
+    const char *forced = std::getenv("VANTREL_SPRITE_FLUSH");
+    if (forced != nullptr && std::strcmp(forced, "1") == 0) {
+        return true;
+    }
+    if (forced != nullptr && std::strcmp(forced, "0") == 0) {
+        return false;
+    }
+    return software_rasteriser();
+}
 
 static void start_run(SpriteRun *run, GLuint texture) {
     run->texture = texture;
@@ -75,7 +112,15 @@ Batch *create_sprite_batch() {
                    sprite_texture_unit);
         exit(-1);
     }
-    Batch *batch = new_batch(sizeof(SpriteInstance), sprites_per_draw + 1);
+    // GL 4.6 lets a driver offer no storage buffer to vertex shaders at all; the records are
+    // read through one, so say so here rather than fail to link.
+    GLint vertex_blocks = 0;
+    glGetIntegerv(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, &vertex_blocks);
+    if (vertex_blocks < 1) {
+        log_printf("[OPENGL] %d vertex shader storage blocks; sprites need 1\n", vertex_blocks);
+        exit(-1);
+    }
+    Batch *batch = new_batch(sizeof(SpriteRecord), sprites_per_draw + 1);
     SpriteRun *run = static_cast<SpriteRun *>(calloc(1, sizeof(SpriteRun)));
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
@@ -87,11 +132,8 @@ Batch *create_sprite_batch() {
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
-    for (VertexAttribute attribute : sprite_instance_attributes) {
-        batch_push_attribute(batch, attribute);
-    }
-    batch_build_layout(batch);
-    batch_draw_instanced(batch, sprite_instance_vertices);
+    batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
+    pipeline_flushes = want_pipeline_flushes();
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -117,11 +159,13 @@ void setup_sprites() {
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     if (batch->vertex_count != 0) {
-        if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
-            glFlush();
-            sprites_since_pipeline_flush = 0;
+        if (pipeline_flushes) {
+            if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
+                glFlush();
+                sprites_since_pipeline_flush = 0;
+            }
+            sprites_since_pipeline_flush += batch->vertex_count;
         }
-        sprites_since_pipeline_flush += batch->vertex_count;
         glBindTextureUnit(sprite_texture_unit,
                           run->texture == 0 ? white_texture : static_cast<GLuint>(run->texture));
     }
@@ -141,15 +185,24 @@ static inline Float4 join(const void *low, const void *high) {
     return __builtin_shufflevector(a, b, 0, 1, 2, 3);
 }
 
-// The tint as bytes, clamped, all four lanes at once; NaN becomes 0 (its comparisons are false),
-// never an undefined float-to-integer conversion.
+// The tint as bytes, clamped, all four lanes at once; NaN becomes 0, never an undefined
+// float-to-integer conversion. With SSE2 the saturating packs clamp below and the truncating
+// conversion turns NaN into INT_MIN, which they clamp to 0; min(1, c) keeps a NaN and bounds
+// everything else, infinity included, from above.
 static inline uint32_t pack_tint(Vector4 tint) {
-    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, one = {1.0f, 1.0f, 1.0f, 1.0f};
+    const Float4 one = {1.0f, 1.0f, 1.0f, 1.0f};
     Float4 c = join(&tint, &tint.z);
-    c = c > zero ? c : zero;
+#if defined(__SSE2__)
+    __m128i scaled = _mm_cvttps_epi32(_mm_min_ps(one, c) * 255.0f + 0.5f);
+    __m128i words = _mm_packs_epi32(scaled, scaled);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+#else
+    const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    c = c > zero ? c : zero; // NaN's comparisons are false
     c = c < one ? c : one;
     Int4 bytes = __builtin_convertvector(c * 255.0f + 0.5f, Int4);
     return static_cast<uint32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24);
+#endif
 }
 
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
@@ -178,15 +231,15 @@ static inline uint32_t pack_tint(Vector4 tint) {
     }
     // texel_size is at most 1, so finite edges stay finite.
     Float4 uv = edges * run->texel_size;
-    static_assert(sizeof(SpriteInstance) == 52 && offsetof(SpriteInstance, corners23) == 16 &&
-                  offsetof(SpriteInstance, texcoords) == 32 && offsetof(SpriteInstance, tint) == 48);
+    static_assert(sizeof(SpriteRecord) == 52 && offsetof(SpriteRecord, corners23) == 16 &&
+                  offsetof(SpriteRecord, texcoords) == 32 && offsetof(SpriteRecord, tint) == 48);
     uint32_t packed = pack_tint(tint);
     uint8_t *cursor = batch->cursor;
     store_float4(cursor, first);
     store_float4(cursor + 16, second);
     store_float4(cursor + 32, uv);
     std::memcpy(cursor + 48, &packed, sizeof packed);
-    batch->cursor = cursor + sizeof(SpriteInstance);
+    batch->cursor = cursor + sizeof(SpriteRecord);
     batch->vertex_count += 1;
 }
 
@@ -203,20 +256,29 @@ void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Ve
         // draw_sprite_trans owns the set-up assertion and its message.
         draw_sprite_trans(texture, region, MatrixIdentity(), tint);
     }
+    // Corners 0 and 1 are {x0, y1, x0, y0}, corners 2 and 3 {x1, y0, x1, y1}: the centre plus
+    // and minus the same signed half extents, x - h being exactly x + -h.
+    const Float4 signs = {-1.0f, 1.0f, -1.0f, -1.0f};
     Float4 placed = join(&position, &size);
     Float4 centre = __builtin_shufflevector(placed, placed, 0, 1, 0, 1) + 0.0f;
-    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f;
-    Float4 low = centre - half, high = centre + half; // {x0, y0, x0, y0}, {x1, y1, x1, y1}
-    queue_sprite(sprite_batch, texture, region, __builtin_shufflevector(low, high, 0, 5, 2, 3),
-                 __builtin_shufflevector(low, high, 4, 1, 6, 7), tint);
+    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f * signs;
+    queue_sprite(sprite_batch, texture, region, centre + half, centre - half, tint);
 }
 
 // The general form: any matrix, through the four shared corners.
+// The corners transform_quad_corners gives, x and y only, two corners to a vector: the matrix's
+// first two rows are {m0, m4, m8, m12} and {m1, m5, m9, m13} in memory, and each sum keeps its
+// order, ((+-a +- b) + z) + t, with x - b being exactly x + -b.
 void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint) {
-    Vector3 c[4];
-    transform_quad_corners(transform, c);
-    queue_sprite(batch, texture, region, Float4{c[0].x, c[0].y, c[1].x, c[1].y},
-                 Float4{c[2].x, c[2].y, c[3].x, c[3].y}, tint);
+    const Float4 signs = {1.0f, 1.0f, -1.0f, -1.0f};
+    Float4 row0, row1;
+    std::memcpy(&row0, &transform.m0, sizeof row0);
+    std::memcpy(&row1, &transform.m1, sizeof row1);
+    Float4 a = __builtin_shufflevector(row0, row1, 0, 4, 0, 4) * 0.5f;
+    Float4 b = __builtin_shufflevector(row0, row1, 1, 5, 1, 5) * 0.5f * signs;
+    Float4 z = __builtin_shufflevector(row0, row1, 2, 6, 2, 6) * 0.0f;
+    Float4 t = __builtin_shufflevector(row0, row1, 3, 7, 3, 7);
+    queue_sprite(batch, texture, region, (-a + b) + z + t, (a - b) + z + t, tint);
 }
 
 // Any four corners, for geometry that is no rectangle: a fan's triangles or a thick line's quad.

@@ -9,8 +9,8 @@
 // target on the unit while the sampler reads the 2D one.
 TextureSize texture_size(GLuint texture) {
     GLint target = 0, width = 0, height = 0;
-    // The target last: asked first, Mesa 22.3's llvmpipe drew the instanced sprites of the
-    // benchmark windows (no depth or stencil buffer) as nothing.
+    // The target last: asked first, Mesa 22.3's llvmpipe drew instanced sprites (the form
+    // before the pulled one) in windows without depth or stencil buffers as nothing.
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_WIDTH, &width);
     glGetTextureLevelParameteriv(texture, 0, GL_TEXTURE_HEIGHT, &height);
     glGetTextureParameteriv(texture, GL_TEXTURE_TARGET, &target);

@@ -10,10 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -185,7 +191,7 @@ void PrintTo(const TintCase &c, std::ostream *out) {
 class SpriteTint : public Sprites, public testing::WithParamInterface<TintCase> {};
 
 // Faults: the tint ignored, its bytes read unscaled or in the wrong order, its alpha not reaching
-// the blending, or an out-of-range or NaN channel wrapping round in the byte conversion.
+// the blending, or an out-of-range, infinite or NaN channel wrapping round in the byte conversion.
 TEST_P(SpriteTint, TintMultipliesTheTexel) {
     const TintCase &c = GetParam();
     draw_sprite(solid(200, 100, 255), Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{50, 50}, c.tint);
@@ -201,7 +207,11 @@ INSTANTIATE_TEST_SUITE_P(
         TintCase{"HalfAlpha", {1, 1, 1, 0.5f}, {100, 50, 128}},
         // Out of range: clamped; NaN: 0.
         TintCase{"Clamped", {2, 1, -1, 1}, {200, 100, 0}},
-        TintCase{"NaNIsZero", {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, {0, 100, 255}}),
+        TintCase{"NaNIsZero", {std::numeric_limits<float>::quiet_NaN(), 1, 1, 1}, {0, 100, 255}},
+        // Beyond any integer: still clamped to 1 and to 0, not wrapped by the conversion.
+        TintCase{"InfinitiesClamped",
+                 {std::numeric_limits<float>::infinity(), 1e30f, -std::numeric_limits<float>::infinity(), 1},
+                 {200, 100, 0}}),
     [](const testing::TestParamInfo<TintCase> &param) { return param.param.name; });
 
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
@@ -253,11 +263,11 @@ TEST_P(SpriteRuns, OneDrawCallPerRunOfOneTexture) {
         flush_batches();
     });
     EXPECT_EQ(triangles, static_cast<GLuint64>(2 * c.sprites));
-    size_t draws = recorder.count("glDrawArraysInstanced") + recorder.count("glDrawArrays");
+    size_t draws = recorder.count("glMultiDrawArrays") + recorder.count("glDrawArrays");
     EXPECT_EQ(draws, other_batches() + c.sprite_draws);
     FrameStats stats = frame_stats();
     EXPECT_EQ(stats.draw_calls, other_batches() + c.sprite_draws);
-    EXPECT_EQ(stats.vertices, sprite_instance_vertices * c.sprites);
+    EXPECT_EQ(stats.vertices, sprite_record_vertices * c.sprites);
     EXPECT_EQ(sprite_batch->draw_calls, 1u) << "the batch counters describe the final flush";
     EXPECT_EQ(sprite_unit_binds(recorder), c.sprite_draws) << "one bind a run drawn";
 
@@ -307,6 +317,154 @@ TEST_F(Sprites, TexturedQuadsKeepTheirUnitsAcrossSpriteFlushes) {
     expect_pixel(200, 400, Rgb{255, 0, 255});
     expect_pixel(300, 400, Rgb{255, 255, 0});
 }
+
+// Every glMultiDrawArrays while alive, as the (first, count) of each of its sub-draws: the
+// recorder shows the arrays only as pointers.
+struct MultiDrawSpy {
+    using SubDraws = std::vector<std::pair<GLint, GLsizei>>;
+    std::vector<SubDraws> calls;
+
+    MultiDrawSpy() : real_(glad_glMultiDrawArrays) {
+        real = real_;
+        active = &calls;
+        glad_glMultiDrawArrays = spy;
+    }
+    ~MultiDrawSpy() {
+        glad_glMultiDrawArrays = real_;
+        active = nullptr;
+    }
+    MultiDrawSpy(const MultiDrawSpy &) = delete;
+    MultiDrawSpy &operator=(const MultiDrawSpy &) = delete;
+
+  private:
+    static inline PFNGLMULTIDRAWARRAYSPROC real = nullptr;
+    static inline std::vector<SubDraws> *active = nullptr;
+    static void GLAPIENTRY spy(GLenum mode, const GLint *firsts, const GLsizei *counts,
+                               GLsizei draws) {
+        SubDraws sub_draws;
+        for (GLsizei i = 0; i < draws; i++) {
+            sub_draws.emplace_back(firsts[i], counts[i]);
+        }
+        active->push_back(sub_draws);
+        real(mode, firsts, counts, draws);
+    }
+    PFNGLMULTIDRAWARRAYSPROC real_;
+};
+
+class SpriteSubmission : public Sprites, public testing::WithParamInterface<int> {};
+
+// Faults: a sprite run drawn as instances, or in sub-draws of more than 4092 vertices or of a
+// count that is no multiple of six (llvmpipe then cuts sprites apart at its 4095-vertex
+// segments and rasterises them as two triangles), sub-draws that skip or repeat vertices, or a
+// run counted in frame_stats as more than one draw call.
+TEST_P(SpriteSubmission, RunsAreOrdinaryDrawsOfWholeSpritesWithinTheLimit) {
+    const int sprites = GetParam();
+    GLuint texture = solid(0, 200, 100);
+    vt::GlCallRecorder recorder;
+    MultiDrawSpy spy;
+    GLuint64 triangles = vt::primitives_generated([&] {
+        for (int i = 0; i < sprites; i++) {
+            draw_sprite(texture, Rect{0, 0, 1, 1},
+                        Vector2{float(i % 700) + 50, float(i / 700 % 500) + 50}, Vector2{1, 1},
+                        white);
+        }
+        flush_batches();
+    });
+    EXPECT_EQ(triangles, static_cast<GLuint64>(2 * sprites));
+    EXPECT_EQ(recorder.count("glDrawArraysInstanced"), 0u);
+    EXPECT_EQ(recorder.count("glDrawArraysInstancedBaseInstance"), 0u);
+    uint32_t runs = (uint32_t(sprites) + sprites_per_draw - 1) / sprites_per_draw;
+    ASSERT_EQ(spy.calls.size(), runs);
+    EXPECT_EQ(frame_stats().draw_calls, other_batches() + runs);
+    int64_t drawn = 0;
+    for (const MultiDrawSpy::SubDraws &call : spy.calls) {
+        GLint next = 0;
+        for (auto [first, count] : call) {
+            EXPECT_EQ(first, next) << "sub-draws follow each other from the buffer's start";
+            EXPECT_LE(count, 4092);
+            EXPECT_EQ(count % 6, 0);
+            next = first + count;
+        }
+        drawn += next;
+    }
+    EXPECT_EQ(drawn, 6 * sprites);
+}
+
+// One sprite; one sub-draw's worth (682 sprites, 4092 vertices) and one more; a full run; two.
+INSTANTIATE_TEST_SUITE_P(Counts, SpriteSubmission,
+                         testing::Values(1, 682, 683, int(sprites_per_draw),
+                                         int(sprites_per_draw) + 1000));
+
+struct PipelineFlushCase {
+    const char *name;
+    const char *setting; // VANTREL_SPRITE_FLUSH; null: unset
+    bool flushes;
+};
+void PrintTo(const PipelineFlushCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+constexpr int flush_test_sprites = 8 * 1024;
+
+class SpritePipelineFlush : public Sprites,
+                            public testing::WithParamInterface<PipelineFlushCase> {
+  protected:
+    ~SpritePipelineFlush() override { unsetenv("VANTREL_SPRITE_FLUSH"); }
+
+    // The whole window after a frame of small sprites in runs of 1024, from two sheets in turn,
+    // set up under `setting`, and how many glFlush calls the frame made.
+    std::pair<std::vector<uint8_t>, size_t> frame_under(const char *setting) {
+        if (setting != nullptr) {
+            setenv("VANTREL_SPRITE_FLUSH", setting, 1);
+        } else {
+            unsetenv("VANTREL_SPRITE_FLUSH");
+        }
+        setup_sprites();
+        GLuint textures[2] = {sheet(), sheet()};
+        glClear(GL_COLOR_BUFFER_BIT);
+        vt::GlCallRecorder recorder;
+        for (int i = 0; i < flush_test_sprites; i++) {
+            draw_sprite(textures[i / 1024 % 2], Rect{float(i % 4), float(i / 4 % 2), 1, 1},
+                        Vector2{float(i % 400) * 2 + 1, float(i / 400 % 300) * 2 + 1},
+                        Vector2{2, 2}, white);
+        }
+        flush_batches();
+        std::vector<uint8_t> pixels(800 * 600 * 4);
+        glFinish();
+        glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return {pixels, recorder.count("glFlush")};
+    }
+};
+
+// Faults: the pipeline flush ignoring the setting, not made on llvmpipe when nothing is set (the
+// renderer not recognised as a software rasteriser), made at another period than every 2048
+// sprites or not at all, or changing what is drawn.
+TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
+    const PipelineFlushCase &c = GetParam();
+    ASSERT_NE(std::strstr(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), "llvmpipe"),
+              nullptr)
+        << "the unset row expects llvmpipe";
+    auto [pixels, flushes] = frame_under(c.setting);
+    // Eight runs of 1024 sprites: the third, the fifth and the seventh each start 2048 sprites
+    // after the last flush (or after the process began).
+    EXPECT_EQ(flushes, c.flushes ? 3u : 0u);
+    // The same frame the other way round draws the same pixels.
+    auto [other, other_flushes] = frame_under(c.flushes ? "0" : "1");
+    EXPECT_EQ(other_flushes, c.flushes ? 0u : 3u);
+    EXPECT_TRUE(pixels == other) << "the same sprites drew other pixels";
+    size_t lit = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+        lit += pixels[i] != 0 || pixels[i + 1] != 0 || pixels[i + 2] != 0;
+    }
+    EXPECT_EQ(lit, 4u * flush_test_sprites) << "every sprite drawn, 2x2 pixels each, none overlapping";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, SpritePipelineFlush,
+    testing::Values(PipelineFlushCase{"ForcedOn", "1", true},
+                    PipelineFlushCase{"ForcedOff", "0", false},
+                    PipelineFlushCase{"UnsetOnLlvmpipe", nullptr, true}),
+    [](const testing::TestParamInfo<PipelineFlushCase> &param) { return param.param.name; });
 
 struct LayerCase {
     const char *name;
@@ -483,6 +641,63 @@ INSTANTIATE_TEST_SUITE_P(
                       &Matrix::m7, &Matrix::m11, &Matrix::m15},
                      nan}),
     [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
+
+// What the driver reports for one GL limit while reporting_limit stands in for glad's
+// glGetIntegerv; every other query goes to the driver.
+GLenum reported_name = 0;
+GLint reported_value = 0;
+PFNGLGETINTEGERVPROC driver_get_integerv = nullptr;
+void GLAD_API_PTR reporting_limit(GLenum name, GLint *data) {
+    if (name == reported_name) {
+        *data = reported_value;
+        return;
+    }
+    driver_get_integerv(name, data);
+}
+
+struct LimitCase {
+    const char *name;
+    GLenum limit;
+    GLint reported;
+    const char *line; // the set-up's line as a pattern (brackets escaped); null: set-up goes on
+};
+void PrintTo(const LimitCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteDriverLimit : public Sprites, public testing::WithParamInterface<LimitCase> {};
+
+// Faults: set-up going on without a texture unit above the textured quads' 32 (binding unit 32
+// then fails and every sprite samples nothing) or without a storage buffer in the vertex shader
+// (the program fails to link with a line that does not say why), or refusing at another count.
+TEST_P(SpriteDriverLimit, SetupEndsTheProcessWithItsLine) {
+    const LimitCase &c = GetParam();
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_EXIT(
+        {
+            dup2(2, 1); // the log line goes to standard output
+            reported_name = c.limit;
+            reported_value = c.reported;
+            driver_get_integerv = glad_glGetIntegerv;
+            glad_glGetIntegerv = reporting_limit;
+            setup_sprites();
+            glad_glGetIntegerv = driver_get_integerv;
+            fprintf(stderr, "set up\n");
+            exit(0);
+        },
+        testing::ExitedWithCode(c.line != nullptr ? 255 : 0), c.line != nullptr ? "" : "set up");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Limits, SpriteDriverLimit,
+    testing::Values(
+        LimitCase{"ThirtyTwoUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 32,
+                  "\\[OPENGL\\] 32 combined texture units; sprites need unit 32\n"},
+        LimitCase{"ThirtyThreeUnits", GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, 33, nullptr},
+        LimitCase{"NoVertexStorageBlock", GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, 0,
+                  "\\[OPENGL\\] 0 vertex shader storage blocks; sprites need 1\n"},
+        LimitCase{"OneVertexStorageBlock", GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, 1, nullptr}),
+    [](const testing::TestParamInfo<LimitCase> &param) { return param.param.name; });
 
 // Fault: drawing before set-up dereferencing a null batch instead of the assertion that says why.
 TEST_F(Sprites, DrawingBeforeSetupSpritesFailsTheAssertion) {

@@ -1,0 +1,356 @@
+// Text: font files loaded as untrusted input (load_font), glyphs rasterised on demand into paged
+// atlas textures, and laid-out text queued as sprites on sprite_batch, so text draws in call order
+// with every other sprite. Leaves to src/font_face.cpp: checking, shaping and rasterising; to the
+// sprite renderer: runs, draw calls and the set-up assertion. Text adds no batch of its own.
+#include "font_face.h"
+#include "regular_file.h"
+
+#include <sys/stat.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+// ON THE ATLAS. A font's glyphs live in square R8 pages (coverage in red, read as white with
+// that alpha through the texture's swizzle; draw_text samples a nearest-filtered view), packed in
+// shelves with a one-texel empty border, so linear filtering under a transform never bleeds a
+// neighbour in. A page is 1024 texels a side, or the power of two up to 4096 that holds the font's
+// largest glyph. Pages are added as they fill, up to 64 MB of them a font; when that is reached,
+// the queued sprites are drawn (one flush of sprite_batch) and the atlas starts over, so no glyph
+// is ever dropped: a string with more distinct glyphs than the pages hold costs a flush and
+// re-rasterisation, not holes. A glyph too large for a page, or one FreeType cannot render, draws
+// as the .notdef glyph.
+static constexpr uint32_t atlas_page_min_side = 1024;
+static constexpr uint32_t atlas_page_max_side = 4096;
+static constexpr uint64_t atlas_bytes_per_font = uint64_t{64} << 20;
+
+enum class GlyphState : uint8_t { unknown, cached, empty, missing };
+
+struct GlyphSlot {
+    uint16_t x, y, width, height; // the glyph's texels in its page, inside the border
+    int32_t left, top;            // from the pen to the bitmap's left column and top row, y up
+    uint32_t page;
+    GlyphState state;
+};
+
+struct AtlasPage {
+    GLuint texture; // sampled linearly, by draw_text_trans
+    GLuint nearest; // a view of the same texels sampled nearest, by draw_text
+    uint32_t shelf_x, shelf_y, shelf_height; // the open shelf, in texels
+};
+
+struct FontFace {
+    FontCore core;
+    uint32_t id;
+    LogPath path;
+    GlyphSlot *glyphs; // one per glyph index of the face
+    GrowList<AtlasPage> pages;
+    uint32_t page_side, page_limit, current_page;
+    TextLayout layout; // the last string's, reused
+    uint8_t *upload;   // a glyph's padded rows on their way to GL, the largest glyph's size so far
+    uint64_t upload_capacity;
+};
+
+static uint32_t fonts_loaded = 0;
+
+[[noreturn]] __attribute__((format(printf, 3, 4))) static void
+fail_font(uint32_t id, const LogPath &path, const char *format, ...) {
+    char reason[256];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(reason, sizeof reason, format, args);
+    va_end(args);
+    log_printf("[Font %u, %s] Failed to load font: %s\n", id, path.text, reason);
+    exit(-1);
+}
+
+// The page side that holds the font's declared largest glyph, from its bounding box at this size.
+static uint32_t choose_page_side(const FontCore &core) {
+    GLint max_texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    const FT_BBox &box = core.face->bbox;
+    double scale = core.pixel_size / static_cast<double>(core.face->units_per_EM);
+    double need = std::max(static_cast<double>(box.xMax) - box.xMin,
+                           static_cast<double>(box.yMax) - box.yMin) *
+                      scale +
+                  4.0;
+    uint32_t limit = std::min(atlas_page_max_side, static_cast<uint32_t>(std::max(max_texture, 1)));
+    uint32_t side = std::min(atlas_page_min_side, limit);
+    while (side < limit && side < need) {
+        side *= 2;
+    }
+    return std::min(side, limit);
+}
+
+FontFace *load_font(const char *path, float pixel_size) {
+    uint32_t id = ++fonts_loaded;
+    LogPath shown = log_path(path);
+    if (!font_pixel_size_ok(pixel_size)) {
+        fail_font(id, shown, "Pixel size %g is not a finite number of pixels in (0, 1024]",
+                  static_cast<double>(pixel_size));
+    }
+    bool not_regular = false;
+    FILE *file = open_regular_file(path, &not_regular);
+    if (file == nullptr) {
+        fail_font(id, shown, "%s", not_regular ? "Not a regular file" : "Unable to open file");
+    }
+    // The size is checked before a byte is read, so a huge file costs no memory.
+    struct stat status;
+    if (fstat(fileno(file), &status) != 0) {
+        fail_font(id, shown, "Unable to open file");
+    }
+    uint64_t size = static_cast<uint64_t>(status.st_size);
+    const char *reason =
+        size == 0 || size > font_file_limit ? check_font_bytes(nullptr, size) : nullptr;
+    if (reason != nullptr) {
+        fail_font(id, shown, "%s", reason);
+    }
+    uint8_t *data = static_cast<uint8_t *>(malloc(size));
+    if (data == nullptr) {
+        fail_out_of_memory("a font file", size);
+    }
+    if (fread(data, 1, size, file) != size) {
+        fail_font(id, shown, "Unable to read file");
+    }
+    fclose(file);
+
+    FontFace *font = static_cast<FontFace *>(calloc(1, sizeof(FontFace)));
+    if (font == nullptr) {
+        fail_out_of_memory("a font", sizeof(FontFace));
+    }
+    reason = open_font_core(&font->core, data, size, pixel_size);
+    if (reason != nullptr) {
+        fail_font(id, shown, "%s", reason);
+    }
+    font->id = id;
+    font->path = shown;
+    font->glyphs = static_cast<GlyphSlot *>(calloc(font->core.glyph_count, sizeof(GlyphSlot)));
+    if (font->glyphs == nullptr) {
+        fail_out_of_memory("a glyph table", uint64_t{font->core.glyph_count} * sizeof(GlyphSlot));
+    }
+    font->page_side = choose_page_side(font->core);
+    uint64_t page_bytes = uint64_t{font->page_side} * font->page_side;
+    font->page_limit =
+        static_cast<uint32_t>(std::max<uint64_t>(1, atlas_bytes_per_font / page_bytes));
+
+    const char *family = font->core.face->family_name;
+    log_printf("[Font %u, %s] Loaded successfully (%s, %g px)\n", id, shown.text,
+               log_path(family != nullptr ? family : "unnamed").text,
+               static_cast<double>(pixel_size));
+    return font;
+}
+
+FontMetrics font_metrics(const FontFace *font) {
+    assert(font != NULL && "font is null, was it made by load_font()?");
+    return FontMetrics{font->core.ascender, font->core.descender, font->core.line_height};
+}
+
+Vector2 measure_text(FontFace *font, const char *utf8) {
+    assert(font != NULL && utf8 != NULL &&
+           "measure_text() needs a font from load_font() and a string");
+    layout_text(&font->core, utf8, &font->layout);
+    return Vector2{font->layout.width,
+                   static_cast<float>(font->layout.lines) * font->core.line_height};
+}
+
+// One page, twice: the texture, filtered linearly for transformed text, and a view of its texels
+// filtered nearest for draw_text, whose texels land on pixels one to one. Nearest makes that
+// exact whatever the driver's filtering precision, and is the cheaper sample.
+static void set_page_sampling(GLuint texture, GLint filter) {
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, filter);
+    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, filter);
+}
+
+static void add_page(FontFace *font) {
+    AtlasPage page = {};
+    glCreateTextures(GL_TEXTURE_2D, 1, &page.texture);
+    GLsizei side = static_cast<GLsizei>(font->page_side);
+    glTextureStorage2D(page.texture, 1, GL_R8, side, side);
+    set_page_sampling(page.texture, GL_LINEAR);
+    // A view's name must be new, never bound: glGenTextures, not glCreateTextures.
+    glGenTextures(1, &page.nearest);
+    glTextureView(page.nearest, GL_TEXTURE_2D, page.texture, GL_R8, 0, 1, 0, 1);
+    set_page_sampling(page.nearest, GL_NEAREST);
+    grow_list_append(&font->pages, page);
+}
+
+// Room for a cell of width x height texels on the current page or the next; false when every
+// page the font may have is full.
+static bool find_room(FontFace *font, uint32_t width, uint32_t height, uint32_t *x, uint32_t *y) {
+    if (font->pages.count == 0) {
+        add_page(font);
+    }
+    AtlasPage *page = &font->pages.items[font->current_page];
+    if (page->shelf_x + width > font->page_side) {
+        page->shelf_y += page->shelf_height;
+        page->shelf_x = 0;
+        page->shelf_height = 0;
+    }
+    if (page->shelf_y + height > font->page_side) {
+        if (font->current_page + 1 == font->pages.count) {
+            if (font->pages.count == font->page_limit) {
+                return false;
+            }
+            add_page(font);
+        }
+        font->current_page += 1;
+        page = &font->pages.items[font->current_page];
+    }
+    *x = page->shelf_x;
+    *y = page->shelf_y;
+    page->shelf_x += width;
+    page->shelf_height = std::max(page->shelf_height, height);
+    return true;
+}
+
+// Every queued sprite is drawn before a page is written over, so none shows a later glyph.
+static void restart_atlas(FontFace *font) {
+    if (sprite_batch != nullptr && sprite_batch->vertex_count != 0) {
+        flush_batch(sprite_batch);
+    }
+    memset(font->glyphs, 0, uint64_t{font->core.glyph_count} * sizeof(GlyphSlot));
+    for (uint64_t i = 0; i < font->pages.count; i++) {
+        font->pages.items[i].shelf_x = font->pages.items[i].shelf_y = 0;
+        font->pages.items[i].shelf_height = 0;
+    }
+    font->current_page = 0;
+}
+
+// The bitmap with a border of empty texels, its rows padded to GL's default unpack alignment
+// of four bytes, uploaded into a new cell.
+static void store_glyph(FontFace *font, GlyphSlot *slot, const GlyphBitmap &bitmap) {
+    uint32_t width = bitmap.width + 2, height = bitmap.height + 2;
+    uint32_t x = 0, y = 0;
+    if (!find_room(font, width, height, &x, &y)) {
+        restart_atlas(font);
+        find_room(font, width, height, &x, &y); // an empty page holds any glyph render_glyph passes
+    }
+    uint32_t stride = (width + 3) & ~3u;
+    uint64_t bytes = uint64_t{stride} * height;
+    if (bytes > font->upload_capacity) {
+        void *grown = realloc(font->upload, bytes);
+        if (grown == nullptr) {
+            fail_out_of_memory("a glyph upload", bytes);
+        }
+        font->upload = static_cast<uint8_t *>(grown);
+        font->upload_capacity = bytes;
+    }
+    memset(font->upload, 0, bytes);
+    for (uint32_t row = 0; row < bitmap.height; row++) {
+        memcpy(font->upload + (row + 1) * stride + 1, bitmap.pixels + row * bitmap.pitch,
+               bitmap.width);
+    }
+    GLuint texture = font->pages.items[font->current_page].texture;
+    glTextureSubImage2D(texture, 0, static_cast<GLint>(x), static_cast<GLint>(y),
+                        static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED,
+                        GL_UNSIGNED_BYTE, font->upload);
+    *slot = GlyphSlot{static_cast<uint16_t>(x + 1),
+                      static_cast<uint16_t>(y + 1),
+                      static_cast<uint16_t>(bitmap.width),
+                      static_cast<uint16_t>(bitmap.height),
+                      bitmap.left,
+                      bitmap.top,
+                      font->current_page,
+                      GlyphState::cached};
+}
+
+// The glyph's place in the atlas, rasterised the first time it is asked for; the .notdef glyph's
+// for one that cannot be drawn; null for one without pixels (a space).
+static const GlyphSlot *glyph_slot(FontFace *font, uint32_t glyph) {
+    if (glyph >= font->core.glyph_count) {
+        glyph = 0;
+    }
+    GlyphSlot *slot = &font->glyphs[glyph];
+    if (slot->state == GlyphState::unknown) {
+        GlyphBitmap bitmap;
+        switch (render_glyph(&font->core, glyph, font->page_side - 2, &bitmap)) {
+        case GlyphResult::drawn: store_glyph(font, slot, bitmap); break;
+        case GlyphResult::empty: slot->state = GlyphState::empty; break;
+        case GlyphResult::too_large:
+        case GlyphResult::failed:
+            log_printf(
+                "[Font %u, %s] Glyph %u cannot be rasterised into a %u px page; drawn as .notdef\n",
+                font->id, font->path.text, glyph, font->page_side);
+            slot->state = GlyphState::missing;
+            break;
+        }
+    }
+    if (slot->state == GlyphState::missing) {
+        return glyph == 0 ? nullptr : glyph_slot(font, 0);
+    }
+    return slot->state == GlyphState::cached ? slot : nullptr;
+}
+
+// What draw_text and draw_text_trans share: the set-up assertion, the one layout, and each
+// glyph with pixels queued as a sprite of its page (the view sampled nearest, or the page itself)
+// over the corners place() makes from the glyph's bitmap box {left, top, right, bottom} relative
+// to the text box's top-left corner, unrounded.
+template <typename Place>
+static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool nearest,
+                       Place &&place) {
+    if (sprite_batch == nullptr) {
+        // The sprite renderer owns the set-up assertion and its message.
+        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
+    }
+    assert(font != NULL && utf8 != NULL && "text needs a font from load_font() and a string");
+    layout_text(&font->core, utf8, &font->layout);
+    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
+        const PlacedGlyph &placed = font->layout.glyphs.items[i];
+        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
+        if (slot == nullptr) {
+            continue;
+        }
+        Vector2 corners[4];
+        place(placed, *slot, corners);
+        const AtlasPage &page = font->pages.items[slot->page];
+        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
+                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
+        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
+                            tint);
+    }
+}
+
+// The four corners of a glyph's box in the unit quad's order: (left, bottom), (left, top),
+// (right, top), (right, bottom), y down.
+static inline void box_corners(float left, float top, const GlyphSlot &slot, Vector2 corners[4]) {
+    float right = left + slot.width, bottom = top + slot.height;
+    corners[0] = Vector2{left, bottom};
+    corners[1] = Vector2{left, top};
+    corners[2] = Vector2{right, top};
+    corners[3] = Vector2{right, bottom};
+}
+
+// Crisp and steady: the origin is rounded once, and each glyph's offset from it is rounded on
+// its own, so the same string at x and at x + 0.3 lights the same pixels or the same shifted by
+// one, and every glyph's texels land on pixels one to one.
+void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint) {
+    float origin_x = std::round(position.x), origin_y = std::round(position.y);
+    queue_text(font, utf8, tint, true,
+               [&](const PlacedGlyph &placed, const GlyphSlot &slot, Vector2 corners[4]) {
+                   box_corners(origin_x + std::round(placed.x) + static_cast<float>(slot.left),
+                               origin_y + std::round(placed.y) - static_cast<float>(slot.top), slot,
+                               corners);
+               });
+}
+
+// The box's top-left corner is the transform's origin; glyphs keep their unrounded positions and
+// the atlas's linear filtering does the rest.
+void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint) {
+    const Matrix &m = transform;
+    queue_text(font, utf8, tint, false,
+               [&](const PlacedGlyph &placed, const GlyphSlot &slot, Vector2 corners[4]) {
+                   box_corners(placed.x + static_cast<float>(slot.left),
+                               placed.y - static_cast<float>(slot.top), slot, corners);
+                   for (int c = 0; c < 4; c++) {
+                       Vector2 local = corners[c];
+                       corners[c] = Vector2{m.m0 * local.x + m.m4 * local.y + m.m12,
+                                            m.m1 * local.x + m.m5 * local.y + m.m13};
+                   }
+               });
+}

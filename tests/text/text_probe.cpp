@@ -1,0 +1,61 @@
+// A small program the font process tests run: it opens a window and loads one font, so a failing
+// load can end the process the way it would end an application.
+//   text_probe load PATH SIZE            load_font(PATH, SIZE), then draw every printable Latin-1
+//                                        character, tabs and line breaks with it (rasterising
+//                                        them) and print a line
+//   text_probe draw-before-setup PATH    draw_text without setup_sprites
+#include "vantrel.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char **argv) {
+    if (argc < 3) {
+        fprintf(stderr, "usage: text_probe load PATH SIZE | draw-before-setup PATH\n");
+        return 2;
+    }
+    // Unfocused: a focus change releases the keys that tests running beside this one hold down.
+    init_gl(4, 6);
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+    create_window(320, 240, "text-probe");
+    const Vector4 white = {1, 1, 1, 1};
+    if (strcmp(argv[1], "draw-before-setup") == 0) {
+        FontFace *font = load_font(argv[2], 16.0f);
+        draw_text(font, "before set-up", Vector2{10, 10}, white);
+        log_printf("[probe] drew without set-up\n");
+        return 0;
+    }
+    if (strcmp(argv[1], "load") != 0 || argc < 4) {
+        return 2;
+    }
+    setup_sprites();
+    FontFace *font = load_font(argv[2], strtof(argv[3], nullptr));
+    // Every printable character of U+0020 to U+00FF, as UTF-8.
+    char text[512];
+    size_t length = 0;
+    for (unsigned c = 0x20; c <= 0xff; c++) {
+        if (c >= 0x7f && c < 0xa0) {
+            continue;
+        }
+        if (c < 0x80) {
+            text[length++] = static_cast<char>(c);
+        } else {
+            text[length++] = static_cast<char>(0xc0 | c >> 6);
+            text[length++] = static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    // And the characters that steer the layout.
+    for (const char *c = "\t\n\r\t"; *c != '\0'; c++) {
+        text[length++] = *c;
+    }
+    text[length] = '\0';
+    draw_text(font, text, Vector2{0, 0}, white);
+    flush_batches();
+    glFinish();
+    Vector2 size = measure_text(font, text);
+    log_printf("[probe] loaded and drew %zu bytes, %.1f x %.1f px\n", length,
+               static_cast<double>(size.x), static_cast<double>(size.y));
+    return 0;
+}
