@@ -47,7 +47,7 @@ struct FloorRecord {
     float corners[8], texcoords[4];
     uint32_t tint;
 };
-static_assert(sizeof(FloorRecord) == sizeof(SpriteInstance));
+static_assert(sizeof(FloorRecord) == sizeof(SpriteRecord));
 
 inline uint32_t floor_tint(Vector4 c) {
     return static_cast<uint32_t>(c.x * 255.0f + 0.5f) |
