@@ -666,6 +666,80 @@ def write_text(out, machine, results, cost, seconds):
 
 
 # ---------------------------------------------------------------------------------------------
+# Canvas state: additive particles, the bunnymark through a render target and the opaque fill with
+# blending on and off, vantrel beside SDL2's two forms, alternating processes.
+
+CANVAS_SCENES = [  # (scene, n, label, vantrel forms, what SDL2 draws with)
+    ("particles", 10000, "10k additive 8x8 particles", ["alpha"], "SDL_BLENDMODE_ADD"),
+    ("target-bunnies", 10000, "10k bunnies into a 400x300 target, scaled to 800x600", ["alpha"],
+     "SDL_SetRenderTarget"),
+    ("opaque-fill", 416, "416 opaque 64x64 sprites", ["rgba", "rgb"], "SDL_BLENDMODE_NONE"),
+]
+CANVAS_FORMS = {"alpha": "as shipped", "rgba": "RGBA8 texture: blended",
+                "rgb": "RGB8 texture: an opaque run, unblended"}
+
+
+def run_canvas(args, out, log, machine):
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-canvas")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-canvas")
+    print("bench: canvas", flush=True)
+    started = time.time()
+    frames = {}  # (scene, peer, form) -> pooled frame times, and the draws of the last run
+
+    def pool(key, record):
+        entry = frames.setdefault(key, {"frames_ms": [], "draws": record["draws"], "pixels": record["pixels"]})
+        entry["frames_ms"] += record["frames_ms"]
+
+    def same_pixels(a, b):
+        """Within 2 of 255 a channel: the peers round blending alike but not always the same way."""
+        x, y = bytes.fromhex(a.replace(":", "")), bytes.fromhex(b.replace(":", ""))
+        return len(x) == len(y) and all(abs(p - q) <= 2 for p, q in zip(x, y))
+
+    for scene, n, _, forms, _ in CANVAS_SCENES:
+        common = ["--scene", scene, "--n", str(n), "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            for form in forms:
+                record, _ = run_peer(args, [vantrel] + common + ["--form", form], log)
+                pool((scene, "vantrel", form), record)
+            for form in ("geometry", "copy"):
+                record, _ = run_peer(args, [sdl] + common + ["--form", form], log)
+                pool((scene, "sdl", form), record)
+        print("  %s: done" % scene, flush=True)
+
+    lines = []
+    add = lines.append
+    add("## Canvas state (ms per frame; median and 95th percentile; clear to glFinish, swap outside)")
+    add("")
+    add("800x600, nearest sampling on every peer. SDL2 forms: geometry, one SDL_RenderGeometry per texture "
+        "and frame; copy, SDL_RenderCopyF per sprite. Run took %.0f s, LP_NUM_THREADS=%s." % (
+            time.time() - started, machine["lp_num_threads"]))
+    add("")
+    add("| scene | vantrel | median | p95 | draws | SDL2 geometry | p95 | draws | SDL2 copy | p95 | draws | "
+        "vs geometry | vs copy | same pixels |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    for scene, _, text, forms, sdl_mode in CANVAS_SCENES:
+        g, c = frames[(scene, "sdl", "geometry")], frames[(scene, "sdl", "copy")]
+        gm, cm = statistics.median(g["frames_ms"]), statistics.median(c["frames_ms"])
+        for form in forms:
+            v = frames[(scene, "vantrel", form)]
+            vm = statistics.median(v["frames_ms"])
+            same = "yes" if same_pixels(v["pixels"], g["pixels"]) and same_pixels(v["pixels"], c["pixels"]) else "NO"
+            add("| %s (SDL2: %s) | %s | %.2f | %.2f | %s | %.2f | %.2f | %s | %.2f | %.2f | %s | %.2fx | %.2fx | %s |" % (
+                text, sdl_mode, CANVAS_FORMS[form], vm, percentile(v["frames_ms"], 95), v["draws"], gm,
+                percentile(g["frames_ms"], 95), g["draws"], cm, percentile(c["frames_ms"], 95), c["draws"],
+                gm / vm, cm / vm, same))
+    add("")
+    add("vs: SDL2's median over vantrel's (above 1: vantrel faster). vantrel's draws are frame_stats' (its empty "
+        "coloured and textured batches included); SDL2's are the GL draw calls its renderer made. Same pixels: the "
+        "centres of the last eight sprites, read back after one more frame, within 2 of 255 on both SDL2 forms.")
+    add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    print(text)
+
+
+# ---------------------------------------------------------------------------------------------
 # Shapes: lines, circles, outlines and a plot through vantrel's shapes (on the sprite batch) and
 # through SDL2's best forms for the same scene, alternately; then the queueing cost per line and
 # per segment against the inline floor.
@@ -781,6 +855,7 @@ def run_shapes(args, out, log, machine):
 SECTIONS = {
     "frames": run_frames,
     "bunnymark": run_bunnymark,
+    "canvas": run_canvas,
     "shapes": run_shapes,
     "text": run_text,
 }

@@ -147,6 +147,16 @@ void draw_vertices(GLuint vao, uint32_t count); // the glDrawArrays of triangles
 // glMultiDrawArrays of triangles.
 void draw_vertices_split(GLuint vao, uint32_t count, uint32_t per_draw);
 
+// Why draw calls ended before the frame's flush_batches, by kind; the draws flush_batches makes
+// itself are in no kind. Each counts the draw calls that change cost.
+struct DrawBreaks {
+    uint32_t texture; // a sprite of another texture, or the textured quads' units all taken
+    uint32_t blend;   // set_blend_mode to another mode while sprites are queued
+    uint32_t clip;    // set_clip or clear_clip to another rectangle while sprites are queued
+    uint32_t target;  // begin_render_target or end_render_target with anything queued
+    uint32_t camera;  // set_camera with anything queued
+    uint32_t full;    // a batch's capacity reached
+};
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
 // flush_batches before the last one, up to and including the last one, early flushes included.
 // Empty flushes count as the batch counters count them (one draw call, no vertices). A pulled
@@ -154,8 +164,18 @@ void draw_vertices_split(GLuint vao, uint32_t count, uint32_t per_draw);
 struct FrameStats {
     uint32_t draw_calls;
     uint64_t vertices;
+    DrawBreaks breaks;
 };
 FrameStats frame_stats(); // the last frame's figures, as above
+
+// The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
+enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
+                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL };
+// flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
+void flush_batch_because(Batch *batch, DrawBreak kind);
+// Flushes every batch that has anything queued, each counted under that kind: what changing the
+// state all batches share (the framebuffer, the camera) needs. Not the end of a frame.
+void flush_queued_batches(DrawBreak kind);
 
 // ---------------------------------------------------------------------------------------------
 // Shader programs and file reading (src/shader.cpp)
@@ -311,6 +331,61 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
 // At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
 // then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
+
+// ---------------------------------------------------------------------------------------------
+// Canvas state: a 2D camera (src/camera.cpp), render targets (src/render_target.cpp), blend modes
+// and clipping (src/draw_state.cpp). All optional: a program that uses none of them draws as before.
+// The coloured and textured quads always draw with their own alpha blending and unclipped; blend
+// modes and clipping apply to sprites (and so to text and shapes). Render targets and the camera
+// apply to everything.
+
+// screen = offset + rotate(zoom * (world - target)); rotation in degrees, clockwise on screen
+// (y grows downward); zoom a scale, 1 being one world unit per screen coordinate. Camera2D{} is
+// that identity camera.
+struct Camera2D {
+    Vector2 offset, target;
+    float rotation = 0.0f, zoom = 1.0f;
+};
+// Flushes what is queued, then uploads the view and an orthographic projection over what is drawn
+// into (the window's size in screen coordinates, or the render target's in pixels) into a
+// uniform buffer of the library's own at binding 0. Asserts a finite, non-zero zoom. Optional: a
+// program may keep uploading its own block at binding 0 instead.
+void set_camera(Camera2D camera);
+Vector2 world_to_screen(Camera2D camera, Vector2 world);  // the camera's formula above
+Vector2 screen_to_world(Camera2D camera, Vector2 screen); // its inverse; not finite for zoom 0
+
+// A texture to draw into: RGBA8, linear filtering, clamped to its edges, with its framebuffer.
+struct RenderTarget {
+    GLuint framebuffer, texture;
+    int width, height; // pixels
+};
+// Cleared to transparent black. A size below 1 or above the driver's GL_MAX_TEXTURE_SIZE or
+// GL_MAX_RENDERBUFFER_SIZE prints one line and ends the process with status 255.
+RenderTarget create_render_target(int width, int height);
+// Flushes what is queued, then draws into the target: its framebuffer and viewport, the current
+// camera over its size, no clip. Its texture drawn as a sprite shows the drawing upright. Targets
+// do not nest: asserts that none is begun, and that target is not null.
+void begin_render_target(const RenderTarget *target);
+// Flushes what is queued into the target, then puts back the window's framebuffer, a viewport of
+// its framebuffer size now, its camera (or the program's own block at binding 0) and its clip.
+// Asserts that a target is begun.
+void end_render_target();
+
+// How sprites queued from now on meet what is drawn. src is the tinted texel, dst the pixel.
+enum BlendMode {
+    BLEND_ALPHA,         // colour src*src.a + dst*(1 - src.a), alpha src.a + dst.a*(1 - src.a)
+    BLEND_PREMULTIPLIED, // src + dst*(1 - src.a), for colours already multiplied by their alpha
+    BLEND_ADD,           // colour src*src.a + dst; dst's alpha kept
+    BLEND_MULTIPLY,      // colour src*dst (src's alpha unused); dst's alpha kept
+    BLEND_NONE,          // src replaces dst, alpha included
+};
+// Ends the sprites' run only when the mode changes with sprites queued. BLEND_ALPHA at start-up.
+void set_blend_mode(BlendMode mode);
+// Sprites queued from now on are drawn only inside this rectangle: its top-left corner and size
+// in the window's screen coordinates (converted to framebuffer pixels) or, inside a render
+// target, in its pixels. A zero, negative or non-finite size draws nothing until the next clip.
+void set_clip(Vector2 position, Vector2 size);
+void clear_clip(); // sprites drawn unclipped again
 
 // ---------------------------------------------------------------------------------------------
 // Shapes (src/shapes.cpp)

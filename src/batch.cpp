@@ -2,7 +2,7 @@
 // flush, the registry that flushes every batch in creation order at the end of a frame, and the
 // frame statistics summed over every flush. Leaves to the renderers: what a vertex holds, the
 // program, and when to ask for room.
-#include "vantrel.h"
+#include "canvas.h" // and vantrel.h
 
 #include <cassert>
 
@@ -76,11 +76,17 @@ void flush_batch(Batch *batch) {
                            (batch->record_vertices == 0 ? 1 : batch->record_vertices);
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);
+    // The quads' fixed blend and no clip, unless the callback asks for the sprites' state.
+    use_fixed_draw_state();
     if (batch->flush_callback != nullptr) {
         batch->flush_callback(batch);
     }
     glNamedBufferSubData(batch->vbo, 0, static_cast<GLsizeiptr>(batch->vertex_size * batch->vertex_count),
                          batch->vertices);
+    // An empty draw draws nothing, so it needs no state: flushing empty batches changes none.
+    if (batch->vertex_count != 0) {
+        apply_draw_state();
+    }
     if (batch->record_vertices != 0) {
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, pulled_records_binding, batch->vbo);
         draw_vertices_split(batch->vao, batch->record_vertices * batch->vertex_count,
@@ -94,6 +100,27 @@ void flush_batch(Batch *batch) {
     batch->draw_calls += 1;
 }
 
+void flush_batch_because(Batch *batch, DrawBreak kind) {
+    DrawBreaks &breaks = frame_sums.breaks;
+    uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
+                            &breaks.target,  &breaks.camera, &breaks.full};
+    *counters[kind] += 1;
+    flush_batch(batch);
+}
+
+// GL holds the fixed state again afterwards, so what the program does next (a glClear) is not
+// clipped by the sprites' last draw.
+void flush_queued_batches(DrawBreak kind) {
+    for (uint64_t i = 0; i < batches.count; i++) {
+        Batch *batch = batches.items[i];
+        if (batch->vertex_count != 0) {
+            flush_batch_because(batch, kind);
+        }
+    }
+    use_fixed_draw_state();
+    apply_draw_state();
+}
+
 // Counters are reset before the frame's final flush, so afterwards they describe that flush only.
 void flush_batches() {
     for (uint64_t i = 0; i < batches.count; i++) {
@@ -102,6 +129,8 @@ void flush_batches() {
         batch->draw_calls = 0;
         flush_batch(batch);
     }
+    use_fixed_draw_state();
+    apply_draw_state();
     last_frame = frame_sums;
     frame_sums = FrameStats{};
 }

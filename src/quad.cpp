@@ -35,7 +35,7 @@ void draw_quad_trans(Matrix transform, Vector4 colour) {
 [[gnu::always_inline]] static inline void queue_quad(Batch *batch, const Vector3 corners[4],
                                                     Vector4 colour) {
     if (batch_would_overflow(batch, 6)) {
-        flush_batch(batch);
+        flush_batch_because(batch, DRAW_BREAK_FULL);
     }
     static_assert(offsetof(QuadVertex, colour) == 12);
     Float4 heads[4];

@@ -3,6 +3,7 @@
 // draw call; its texture is bound at the flush to sprite_texture_unit, so units 0 to 31 stay as
 // queued. Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler
 // state.
+#include "canvas.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
 
@@ -14,16 +15,20 @@
 
 Batch *sprite_batch = nullptr;
 
-// ON RUNS. A sprite batch's queued sprites share one texture. A run ends, and the batch is drawn
-// before the next sprite is queued, when
+// ON RUNS. A sprite batch's queued sprites share one texture, blend mode and clip. A run ends,
+// and the batch is drawn before the next sprite is queued, when
 // - the next sprite names another texture, or
-// - one more sprite would reach the batch's capacity (batch_would_overflow).
+// - one more sprite would reach the batch's capacity (batch_would_overflow), or
+// - the blend mode or the clip changes while sprites are queued (set_blend_mode, set_clip and
+//   clear_clip end it through end_sprite_run, so a run never mixes two).
+// Each such draw is counted in frame_stats().breaks under its reason.
 // The tint is per sprite, so no tint ever ends a run. Every flush, early or at flush_batches,
 // also closes the run, so the next sprite starts a new one and asks GL about its texture again:
 // a name deleted and handed out anew in between is then sized and bound as what it now names.
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
+    bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -76,7 +81,8 @@ static bool want_pipeline_flushes() {
 
 static void start_run(SpriteRun *run, GLuint texture) {
     run->texture = texture;
-    TextureSize size = texture == 0 ? TextureSize{1, 1} : texture_size(texture);
+    TextureSize size = texture == 0 ? TextureSize{1, 1, true} : texture_size(texture);
+    run->opaque = size.opaque;
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
     run->texel_size = Float4{width, height, width, height};
@@ -85,21 +91,27 @@ static void start_run(SpriteRun *run, GLuint texture) {
 // A run drawn before flush_batches goes over what the batches registered before its own hold, as
 // it would at flush_batches: those are drawn first, so whatever was queued before a sprite lies
 // beneath it. Batches registered after the sprite batch keep waiting for flush_batches.
-static void draw_run_early(Batch *batch) {
+static void draw_run_early(Batch *batch, DrawBreak kind) {
     for (uint64_t i = 0; i < batches.count && batches.items[i] != batch; i++) {
         if (batches.items[i]->vertex_count != 0) {
-            flush_batch(batches.items[i]);
+            flush_batch_because(batches.items[i], kind);
         }
     }
-    flush_batch(batch);
+    flush_batch_because(batch, kind);
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
-[[gnu::noinline]] static void end_run(Batch *batch, GLuint texture) {
+[[gnu::noinline]] static void end_run(Batch *batch, GLuint texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch);
+        draw_run_early(batch, kind);
     }
     start_run(static_cast<SpriteRun *>(batch->user_data), texture);
+}
+
+void end_sprite_run(Batch *batch, DrawBreak kind) {
+    if (batch->vertex_count != 0) {
+        draw_run_early(batch, kind);
+    }
 }
 
 Batch *create_sprite_batch() {
@@ -154,10 +166,23 @@ void setup_sprites() {
     sprite_batch = create_sprite_batch();
 }
 
+// Whether every queued sprite's tint has alpha 255: asked at the flush of a run whose texture is
+// opaque, so queueing a sprite costs nothing for it.
+static bool tints_opaque(const Batch *batch) {
+    const uint8_t *alpha = batch->vertices + offsetof(SpriteRecord, tint) + 3;
+    uint8_t all = 255;
+    for (uint32_t i = 0; i < batch->vertex_count; i++) {
+        all &= alpha[i * sizeof(SpriteRecord)];
+    }
+    return all == 255;
+}
+
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
+    // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
+    use_sprite_draw_state(run->opaque && tints_opaque(batch));
     if (batch->vertex_count != 0) {
         if (pipeline_flushes) {
             if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
@@ -227,7 +252,7 @@ static inline uint32_t pack_tint(Vector4 tint) {
     // What ends a run (ON RUNS, above): one condition a reason.
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     if (texture != run->texture || batch_would_overflow(batch, 1)) {
-        end_run(batch, texture);
+        end_run(batch, texture, texture != run->texture ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL);
     }
     // texel_size is at most 1, so finite edges stay finite.
     Float4 uv = edges * run->texel_size;

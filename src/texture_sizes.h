@@ -6,6 +6,7 @@
 
 struct TextureSize {
     int32_t width, height;
+    bool opaque; // every texel samples alpha 1: no alpha bits (GL_RGB8, say), or alpha swizzled to 1
 };
 
 // GL's own answer, asked anew at every call: a name deleted and handed out again, by load_texture

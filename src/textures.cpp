@@ -67,7 +67,8 @@ void draw_texture_trans(GLuint texture, Matrix transform, Vector4 colour) {
 [[gnu::always_inline]] static inline float take_texture_unit(Batch *batch, GLuint texture) {
     float *next_texture_slot = static_cast<float *>(batch->user_data);
     if (batch_would_overflow(batch, 6) || *next_texture_slot >= static_cast<float>(max_textures)) {
-        flush_batch(batch);
+        flush_batch_because(batch, batch_would_overflow(batch, 6) ? DRAW_BREAK_FULL
+                                                                  : DRAW_BREAK_TEXTURE);
     }
     GLuint unit = static_cast<GLuint>(*next_texture_slot);
     *next_texture_slot += 1.0f;

@@ -1,7 +1,7 @@
 // Window and GL context: GLFW start-up with the context version hints, window creation, the GL
 // loader, the viewport and blend state everything later relies on, and GL debug output.
 // Leaves to others: the frame loop, destroying the window and terminating GLFW (the application).
-#include "vantrel.h"
+#include "canvas.h" // and vantrel.h
 
 #include <cstdarg>
 #include <cstdio>
@@ -71,8 +71,11 @@ GLFWwindow *create_window(int width, int height, const char *title) {
     return window;
 }
 
+// Inside a render target the viewport is the target's; end_render_target sets the window's then.
 void framebuffer_size_callback(GLFWwindow *, int width, int height) {
-    glViewport(0, 0, width, height);
+    if (current_render_target() == nullptr) {
+        glViewport(0, 0, width, height);
+    }
 }
 
 void enable_debug_output() {

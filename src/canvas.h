@@ -1,0 +1,34 @@
+// What the canvas-state files (camera.cpp, render_target.cpp, draw_state.cpp) and the batch core
+// share: the GL blend and scissor state a draw call is made with, and whether a render target is
+// begun. Private to src/.
+#pragma once
+
+#include "vantrel.h"
+
+// The blend and scissor state of one draw call. Sprites draw with the canvas's blend mode and
+// clip; every other batch with the state create_window set, which GL holds between flushes.
+void use_fixed_draw_state();  // the coloured and textured quads': alpha blending, no scissor
+// The blend mode and clip set for sprites. An opaque run (an opaque texture, every tint's alpha
+// 1) under BLEND_ALPHA draws with blending off: the same pixels, without reading the framebuffer.
+void use_sprite_draw_state(bool opaque_run);
+void apply_draw_state();      // makes GL hold what was asked, with only the calls that change it
+
+// The sprite clip of the window while a render target is begun, put back at its end.
+struct ClipBox {
+    bool clipped;
+    GLint x, y;           // GL's scissor origin: bottom-left, in pixels of what is drawn into
+    GLsizei width, height; // 0 x 0 when the clip draws nothing
+};
+ClipBox current_clip();
+void replace_clip(ClipBox clip); // with nothing queued
+
+const RenderTarget *current_render_target(); // null when drawing into the window
+
+// Ends a sprite batch's run, if it has sprites queued, as a texture change would (sprites.cpp):
+// the batches registered before it are drawn first, so layering holds.
+void end_sprite_run(Batch *batch, DrawBreak kind);
+
+// Camera uploads for the surface drawn into: begin saves what binding 0 holds for the window and
+// draws with the current camera over the target; end puts the window's back.
+void camera_begin_target(const RenderTarget *target);
+void camera_end_target();
