@@ -40,7 +40,8 @@ bunnymark: configure
 # With a display, the example's window; without one, its frame 240 saved to
 # $(BUILD)/examples/$(EXAMPLE).png under a private Xvfb. Without EXAMPLE, the list of examples.
 examples: configure
-	@if [ -z "$(EXAMPLE)" ]; then BUILD=$(BUILD) scripts/run-example.sh; fi
+	@grep -qxF -- '$(EXAMPLE)' $(BUILD)/examples.txt || { echo "usage: make examples EXAMPLE=name," \
+	  "one of: $$(tr '\n' ' ' < $(BUILD)/examples.txt)" >&2; exit 2; }
 	cmake --build $(BUILD) -j $(JOBS) --target vantrel-$(EXAMPLE) vantrel_frame_capture
 	BUILD=$(BUILD) scripts/run-example.sh $(EXAMPLE)
 

@@ -89,8 +89,8 @@ struct VertexAttribute {
     int32_t components; // 1 to 4
 };
 
-// CPU-side vertices of one draw call and their GL buffer, vertex array and program; made by
-// new_batch, owned by `batches`, never released.
+// A vertex batch: CPU storage for the vertices of its next draw call, with their GL buffer,
+// vertex array and program; made by new_batch, owned by `batches`, never released.
 struct Batch {
     GLuint vbo;
     GLuint vao;
@@ -134,7 +134,7 @@ inline bool batch_would_overflow(Batch *batch, uint32_t vertices) {
 // at most `vertices_per_draw` vertices (a multiple of `vertices`), one draw call in frame_stats.
 // Call instead of batch_build_layout; a batch that never calls this draws with glDrawArrays.
 void batch_draw_pulled(Batch *batch, uint32_t vertices, uint32_t vertices_per_draw);
-inline constexpr GLuint pulled_records_binding = 0;
+inline constexpr GLuint pulled_records_binding = 0; // the shader storage binding of a pulled batch
 
 // Runs the batch's flush_callback, uploads exactly the queued bytes, issues its one draw call (an
 // empty batch too) and empties it; counts into draw_calls, vertices_drawn and frame_stats.
@@ -166,7 +166,7 @@ struct FrameStats {
     uint64_t vertices;
     DrawBreaks breaks;
 };
-FrameStats frame_stats();
+FrameStats frame_stats(); // the last frame's figures, as above
 
 // The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
@@ -426,6 +426,7 @@ void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axi
 
 // A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
 struct FontFace;
+// A face's vertical metrics at its pixel size, as font_metrics reports them.
 struct FontMetrics {
     float ascender, descender, line_height; // pixels; descender below the baseline is negative
 };

@@ -1,5 +1,6 @@
-// scripts/run-demo.sh and scripts/run-bunnymark.sh run the program of the build directory they
-// are given ($BUILD, as `make demo BUILD=dir` passes it), with a display and without one. The
+// scripts/run-demo.sh, scripts/run-bunnymark.sh and scripts/run-example.sh run the program of the
+// build directory they are given ($BUILD, as `make demo BUILD=dir` passes it), with a display and
+// without one. The
 // build directory here holds stand-ins that say they ran and exit 3, so a script that runs
 // another build's program (build/ of the repository) shows it.
 #include "harness.h"
@@ -17,11 +18,12 @@ namespace {
 
 std::string fake_build() {
     std::string dir = vt::make_temp_dir("run-scripts-build");
-    for (const char *program : {"vantrel-demo", "vantrel-bunnymark"}) {
+    for (const char *program : {"vantrel-demo", "vantrel-bunnymark", "vantrel-sprite_sheet"}) {
         std::string path = dir + "/" + program;
         vt::write_file(path, "#!/bin/sh\necho \"stand-in $(basename \"$0\") ran:$*\"\nexit 3\n");
         EXPECT_EQ(chmod(path.c_str(), 0755), 0);
     }
+    vt::write_file(dir + "/examples.txt", "sprite_sheet\n"); // as CMake lists the examples
     return dir;
 }
 
@@ -55,6 +57,19 @@ const ScriptCase script_cases[] = {
      false,
      "stand-in vantrel-bunnymark ran:--frames 300 --bunnies 5",
      3},
+    {"ExampleWithADisplay",
+     "run-example.sh",
+     {"sprite_sheet"},
+     true,
+     "stand-in vantrel-sprite_sheet ran:",
+     3},
+    // Headless the gallery's runner takes the frame, and says the program failed.
+    {"ExampleWithoutADisplay",
+     "run-example.sh",
+     {"sprite_sheet"},
+     false,
+     "run-example: sprite_sheet exited with status 1",
+     1},
 };
 
 class RunScript : public testing::TestWithParam<ScriptCase> {};
@@ -78,6 +93,12 @@ TEST_P(RunScript, RunsTheProgramOfTheBuildDirectoryItIsGiven) {
     if (!c.display && std::string(c.script) == "run-demo.sh") {
         EXPECT_NE(result.err.find("run-demo: the demo opened no window (exit status 3)"),
                   std::string::npos)
+            << result.err;
+    }
+    if (!c.display && std::string(c.script) == "run-example.sh") {
+        EXPECT_NE(
+            result.err.find("sprite_sheet exited with 3:\nstand-in vantrel-sprite_sheet ran:"),
+            std::string::npos)
             << result.err;
     }
 }
