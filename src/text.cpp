@@ -2,6 +2,7 @@
 // atlas textures, and laid-out text queued as sprites on sprite_batch, so text draws in call order
 // with every other sprite. Leaves to src/font_face.cpp: checking, shaping and rasterising; to the
 // sprite renderer: runs, draw calls and the set-up assertion. Text adds no batch of its own.
+#include "canvas.h" // and vantrel.h
 #include "font_face.h"
 #include "regular_file.h"
 
@@ -209,10 +210,12 @@ static bool find_room(FontFace *font, uint32_t width, uint32_t height, uint32_t 
     return true;
 }
 
-// Every queued sprite is drawn before a page is written over, so none shows a later glyph.
+// Every queued sprite is drawn before a page is written over, so none shows a later glyph. It is
+// drawn as any early run is, over what the batches before it hold, and counted as a texture
+// break: the page's texels change under the same name.
 static void restart_atlas(FontFace *font) {
-    if (sprite_batch != nullptr && sprite_batch->vertex_count != 0) {
-        flush_batch(sprite_batch);
+    if (sprite_batch != nullptr) {
+        end_sprite_run(sprite_batch, DRAW_BREAK_TEXTURE);
     }
     memset(font->glyphs, 0, uint64_t{font->core.glyph_count} * sizeof(GlyphSlot));
     for (uint64_t i = 0; i < font->pages.count; i++) {
