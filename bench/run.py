@@ -256,6 +256,7 @@ def write_results(out, machine, queue, allocs, frames, seconds):
     floor = queue.get("BM_floor_quad")
     texture_floor = queue.get("BM_floor_texture_quad")
     sprite_floor = queue.get("BM_floor_sprite")
+    trans_floor = queue.get("BM_floor_sprite_trans")
     rows = [
         ("floor: inline 6 x 28-byte vertices", "BM_floor_quad", None),
         ("push_quad into a large batch (nothing flushes)", "BM_push_quad_large_batch", floor),
@@ -276,8 +277,9 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_floor),
         ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_floor),
         ("draw_sprite, live", "BM_draw_sprite/stubbed:0", sprite_floor),
-        ("draw_sprite_trans, GL stubbed", "BM_draw_sprite_trans/stubbed:1", sprite_floor),
-        ("draw_sprite_trans, live", "BM_draw_sprite_trans/stubbed:0", sprite_floor),
+        ("floor: a transform's corners and the record, inline", "BM_floor_sprite_trans", None),
+        ("draw_sprite_trans, GL stubbed", "BM_draw_sprite_trans/stubbed:1", trans_floor),
+        ("draw_sprite_trans, live", "BM_draw_sprite_trans/stubbed:0", trans_floor),
     ]
     for text, name, base in rows:
         value = queue.get(name)
