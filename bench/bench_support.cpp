@@ -12,10 +12,13 @@ GLuint camera_ubo = 0;
 
 GLFWwindow *open_scene_window(int width, int height, const char *title) {
     // No depth or stencil buffer, as the README advises for 2D scenes and as the SDL2 peer's
-    // window has too: llvmpipe rasterises a sprite as one rectangle only without them.
+    // window has too: llvmpipe rasterises a sprite as one rectangle only without them. No alpha
+    // bits either, as SDL2's window has none by default: the same framebuffer for both peers
+    // (llvmpipe blends the colour channels alone then, a few per cent of a fill-bound frame).
     init_gl(4, 6);
     glfwWindowHint(GLFW_DEPTH_BITS, 0);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
+    glfwWindowHint(GLFW_ALPHA_BITS, 0);
     scene_window = create_window(width, height, title);
     glfwSwapInterval(0);
     setup_quads();

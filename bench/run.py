@@ -255,7 +255,11 @@ def write_results(out, machine, queue, allocs, frames, seconds):
     add("|---|---:|---:|")
     floor = queue.get("BM_floor_quad")
     texture_floor = queue.get("BM_floor_texture_quad")
+    # draw_sprite and draw_sprite_trans are calls, so each is set against its record written
+    # inline behind a call.
     sprite_floor = queue.get("BM_floor_sprite")
+    sprite_call_floor = queue.get("BM_floor_sprite_call")
+    trans_call_floor = queue.get("BM_floor_sprite_trans_call")
     rows = [
         ("floor: inline 6 x 28-byte vertices", "BM_floor_quad", None),
         ("push_quad into a large batch (nothing flushes)", "BM_push_quad_large_batch", floor),
@@ -273,11 +277,13 @@ def write_results(out, machine, queue, allocs, frames, seconds):
         ("glBindTextureUnit alone (per call)", "BM_bind_texture_unit", None),
         ("floor: inline one 52-byte sprite record", "BM_floor_sprite", None),
         ("floor: the same behind a non-inlined call", "BM_floor_sprite_call", sprite_floor),
-        ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_floor),
-        ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_floor),
-        ("draw_sprite, live", "BM_draw_sprite/stubbed:0", sprite_floor),
-        ("draw_sprite_trans, GL stubbed", "BM_draw_sprite_trans/stubbed:1", sprite_floor),
-        ("draw_sprite_trans, live", "BM_draw_sprite_trans/stubbed:0", sprite_floor),
+        ("draw_sprite into the batch (nothing flushes)", "BM_draw_sprite_no_flush", sprite_call_floor),
+        ("draw_sprite, GL stubbed (library only)", "BM_draw_sprite/stubbed:1", sprite_call_floor),
+        ("draw_sprite, live", "BM_draw_sprite/stubbed:0", sprite_call_floor),
+        ("floor: a transform's corners and the record, inline", "BM_floor_sprite_trans", None),
+        ("floor: the same behind a non-inlined call", "BM_floor_sprite_trans_call", None),
+        ("draw_sprite_trans, GL stubbed", "BM_draw_sprite_trans/stubbed:1", trans_call_floor),
+        ("draw_sprite_trans, live", "BM_draw_sprite_trans/stubbed:0", trans_call_floor),
     ]
     for text, name, base in rows:
         value = queue.get(name)

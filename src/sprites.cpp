@@ -29,6 +29,7 @@ struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
+    GLuint untinted_program; // sprite.vert with sprite_untinted.frag, for runs tinted all white
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -141,6 +142,9 @@ Batch *create_sprite_batch() {
     GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
     GLuint fragment_shader = load_shader("assets/sprite.frag", GL_FRAGMENT_SHADER);
     batch->program = create_program(vertex_shader, fragment_shader, 0);
+    GLuint vertex_again = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
+    GLuint untinted_shader = load_shader("assets/sprite_untinted.frag", GL_FRAGMENT_SHADER);
+    run->untinted_program = create_program(vertex_again, untinted_shader, 0);
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
@@ -166,24 +170,33 @@ void setup_sprites() {
     sprite_batch = create_sprite_batch();
 }
 
-// Whether every queued sprite's tint has alpha 255: asked at the flush of a run whose texture is
-// opaque, so queueing a sprite costs nothing for it.
-static bool tints_opaque(const Batch *batch) {
-    const uint8_t *alpha = batch->vertices + offsetof(SpriteRecord, tint) + 3;
-    uint8_t all = 255;
+// Every queued tint ANDed together: all white when it is 0xffffffff, all opaque when its alpha
+// byte is 255. Asked once a run, at its flush, so queueing a sprite costs nothing for it.
+static uint32_t tints_and(const Batch *batch) {
+    const uint8_t *tint = batch->vertices + offsetof(SpriteRecord, tint);
+    uint32_t all = UINT32_MAX;
     for (uint32_t i = 0; i < batch->vertex_count; i++) {
-        all &= alpha[i * sizeof(SpriteRecord)];
+        uint32_t word;
+        std::memcpy(&word, tint + i * sizeof(SpriteRecord), sizeof word);
+        all &= word;
     }
-    return all == 255;
+    return all;
 }
 
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
+// A run tinted all white draws without the tint: on llvmpipe the fill-bound 416 sprites of 64x64
+// took about a tenth less a frame, and a white tint leaves every texel as it is, so the pixels
+// are the same.
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
+    uint32_t tints = tints_and(batch);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
-    use_sprite_draw_state(run->opaque && tints_opaque(batch));
+    use_sprite_draw_state(run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
+        if (tints == UINT32_MAX) {
+            glUseProgram(run->untinted_program);
+        }
         if (pipeline_flushes) {
             if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
                 glFlush();
@@ -230,6 +243,31 @@ static inline uint32_t pack_tint(Vector4 tint) {
 #endif
 }
 
+// The record of a sprite whose run is open: its corners, its region's edges in texels, its tint.
+[[gnu::always_inline]] static inline void write_record(Batch *batch, Float4 first, Float4 second, Float4 edges,
+                                                       uint32_t packed) {
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    // texel_size is at most 1, so finite edges stay finite.
+    Float4 uv = edges * run->texel_size;
+    static_assert(sizeof(SpriteRecord) == 52 && offsetof(SpriteRecord, corners23) == 16 &&
+                  offsetof(SpriteRecord, texcoords) == 32 && offsetof(SpriteRecord, tint) == 48);
+    uint8_t *cursor = batch->cursor;
+    store_float4(cursor, first);
+    store_float4(cursor + 16, second);
+    store_float4(cursor + 32, uv);
+    std::memcpy(cursor + 48, &packed, sizeof packed);
+    batch->cursor = cursor + sizeof(SpriteRecord);
+    batch->vertex_count += 1;
+}
+
+// Out of line and reached by a jump: the sprite that ends a run. The common sprite then makes no
+// call, so it saves no registers (draw_sprite_trans: 12.0 to 9.9 ns, stubbed).
+[[gnu::noinline]] static void queue_in_new_run(Batch *batch, GLuint texture, DrawBreak kind, Float4 first,
+                                               Float4 second, Float4 edges, uint32_t packed) {
+    end_run(batch, texture, kind);
+    write_record(batch, first, second, edges, packed);
+}
+
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
 // in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). Any non-finite corner or
 // region edge drops the sprite whole, before it can end a run.
@@ -245,27 +283,24 @@ static inline uint32_t pack_tint(Vector4 tint) {
     Float4 edges = __builtin_shufflevector(rect, rect, 0, 1, 0, 1) + offset;
     // x - x is 0 for every finite x and NaN for an infinity or a NaN.
     Float4 check = (first - first) + (second - second) + (edges - edges);
+#if defined(__SSE2__)
+    if (_mm_movemask_ps(_mm_cmpunord_ps(check, check)) != 0) {
+#else
     check += __builtin_shufflevector(check, check, 2, 3, 0, 1);
     if (check[0] + check[1] != 0.0f) {
+#endif
         return;
     }
-    // What ends a run (ON RUNS, above): one condition a reason.
-    SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
-    if (texture != run->texture || batch_would_overflow(batch, 1)) {
-        end_run(batch, texture, texture != run->texture ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL);
-    }
-    // texel_size is at most 1, so finite edges stay finite.
-    Float4 uv = edges * run->texel_size;
-    static_assert(sizeof(SpriteRecord) == 52 && offsetof(SpriteRecord, corners23) == 16 &&
-                  offsetof(SpriteRecord, texcoords) == 32 && offsetof(SpriteRecord, tint) == 48);
+    // Packed first: a Vector4 kept whole for the call below would go through the stack.
     uint32_t packed = pack_tint(tint);
-    uint8_t *cursor = batch->cursor;
-    store_float4(cursor, first);
-    store_float4(cursor + 16, second);
-    store_float4(cursor + 32, uv);
-    std::memcpy(cursor + 48, &packed, sizeof packed);
-    batch->cursor = cursor + sizeof(SpriteRecord);
-    batch->vertex_count += 1;
+    // What ends a run (ON RUNS, above): one condition a reason.
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    if (texture != run->texture || batch_would_overflow(batch, 1)) {
+        queue_in_new_run(batch, texture, texture != run->texture ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL,
+                         first, second, edges, packed);
+        return;
+    }
+    write_record(batch, first, second, edges, packed);
 }
 
 // Asserted, not set up lazily: set-up compiles shaders and needs the caller's current context.
@@ -293,17 +328,20 @@ void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Ve
 // The general form: any matrix, through the four shared corners.
 // The corners transform_quad_corners gives, x and y only, two corners to a vector: the matrix's
 // first two rows are {m0, m4, m8, m12} and {m1, m5, m9, m13} in memory, and each sum keeps its
-// order, ((+-a +- b) + z) + t, with x - b being exactly x + -b.
+// order, ((+-a +- b) + z) + t, with x - b being exactly x + -b; adding a z of zero changes no
+// value but a zero's sign, so the second pair leaves it out.
 void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Vector4 tint) {
-    const Float4 signs = {1.0f, 1.0f, -1.0f, -1.0f};
+    const Float4 half_signs = {0.5f, 0.5f, -0.5f, -0.5f};
     Float4 row0, row1;
     std::memcpy(&row0, &transform.m0, sizeof row0);
     std::memcpy(&row1, &transform.m1, sizeof row1);
     Float4 a = __builtin_shufflevector(row0, row1, 0, 4, 0, 4) * 0.5f;
-    Float4 b = __builtin_shufflevector(row0, row1, 1, 5, 1, 5) * 0.5f * signs;
+    Float4 b = __builtin_shufflevector(row0, row1, 1, 5, 1, 5) * half_signs;
+    // z times the unit quad's 0: a zero unless z is not finite, when it makes the first corners
+    // NaN and drops the sprite. The second pair would only repeat that, so it goes without.
     Float4 z = __builtin_shufflevector(row0, row1, 2, 6, 2, 6) * 0.0f;
     Float4 t = __builtin_shufflevector(row0, row1, 3, 7, 3, 7);
-    queue_sprite(batch, texture, region, (-a + b) + z + t, (a - b) + z + t, tint);
+    queue_sprite(batch, texture, region, (-a + b) + z + t, (a - b) + t, tint);
 }
 
 // Any four corners, for geometry that is no rectangle: a fan's triangles or a thick line's quad.

@@ -25,13 +25,15 @@ Seen run_probe(int samples) {
     if (window == 0) {
         return seen;
     }
-    auto count = [&seen](const vt::Image &image) {
+    // The shapes on screen, with the edges the sample count should give: a capture another
+    // test's window spoiled in passing is taken again, and a real fault shows in the last one.
+    auto count = [&seen, samples](const vt::Image &image) {
         seen.lit = seen.partial = 0;
         for (size_t p = 0; p < image.rgba.size(); p += 4) {
             seen.lit += image.rgba[p] >= 128;
             seen.partial += image.rgba[p] > 8 && image.rgba[p] < 247;
         }
-        return seen.lit > 10000; // the shapes are on screen
+        return seen.lit > 10000 && (samples == 0 ? seen.partial == 0 : seen.partial > 700);
     };
     vt::Image image = vt::capture_uncovered(window, count);
     EXPECT_EQ(image.width, 400);

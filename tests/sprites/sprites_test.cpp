@@ -1,5 +1,5 @@
-// Sprites on the real driver: what a region, a mirror, texture 0, call order, a transform and a
-// tint put on screen (nearest filtering on a small sheet, pixels read back); how many draw calls
+// Sprites on the real driver: what a region, a mirror, texture 0, call order, a transform, a
+// tint and an all-white run put on screen (nearest filtering on a small sheet, pixels read back); how many draw calls
 // runs of one texture take and what frame_stats reports for them; layering over the other batches
 // when a run is drawn early; textured quads keeping their units across sprite flushes; texture
 // names deleted and handed out again; bad input; and the assertions.
@@ -213,6 +213,68 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::numeric_limits<float>::infinity(), 1e30f, -std::numeric_limits<float>::infinity(), 1},
                  {200, 100, 0}}),
     [](const testing::TestParamInfo<TintCase> &param) { return param.param.name; });
+
+struct WhiteRunCase {
+    const char *name;
+    Vector4 last_tint;  // the third of three sprites; the first two are white
+    bool untinted;      // the run is drawn without the tint
+    Rgb last_expected;  // texel (200, 100, 255) under that tint, over the black clear colour
+};
+void PrintTo(const WhiteRunCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SpriteWhiteRun : public Sprites, public testing::WithParamInterface<WhiteRunCase> {};
+
+// The program the frame's sprite draw was made with: the last one used before the sprite batch's
+// glMultiDrawArrays (no other batch draws that way).
+GLuint sprite_draw_program(const vt::GlCallRecorder &recorder) {
+    GLuint program = 0;
+    for (const std::string &call : recorder.calls) {
+        if (call.rfind("glUseProgram(", 0) == 0) {
+            program = static_cast<GLuint>(std::stoul(call.substr(13)));
+        }
+        if (call.rfind("glMultiDrawArrays(", 0) == 0) {
+            return program;
+        }
+    }
+    ADD_FAILURE() << "no sprite draw recorded";
+    return 0;
+}
+
+// Faults: a run holding one tinted sprite drawn without the tint (that sprite shows the bare
+// texel), a tint that only clamps to white or an alpha just below one judged by the float rather
+// than the byte drawn, or an all-white run drawn through the tint (the same pixels, a tenth more
+// fill on llvmpipe).
+TEST_P(SpriteWhiteRun, AllWhiteRunsDrawWithoutTheTint) {
+    const WhiteRunCase &c = GetParam();
+    GLuint texture = solid(200, 100, 255);
+    vt::GlCallRecorder recorder;
+    draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{200, 300}, Vector2{50, 50}, white);
+    draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{50, 50}, white);
+    draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{600, 300}, Vector2{50, 50}, c.last_tint);
+    flush_batches();
+    GLuint program = sprite_draw_program(recorder);
+    if (c.untinted) {
+        EXPECT_NE(program, sprite_batch->program);
+        EXPECT_NE(program, 0u);
+    } else {
+        EXPECT_EQ(program, sprite_batch->program);
+    }
+    expect_pixel(200, 300, {200, 100, 255});
+    expect_pixel(400, 300, {200, 100, 255});
+    expect_pixel(600, 300, c.last_expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tints, SpriteWhiteRun,
+    testing::Values(WhiteRunCase{"AllWhite", {1, 1, 1, 1}, true, {200, 100, 255}},
+                    WhiteRunCase{"ClampedToWhite", {2, 5, 1e30f, 1}, true, {200, 100, 255}},
+                    WhiteRunCase{"OneTinted", {1, 0.5f, 1, 1}, false, {200, 50, 255}},
+                    // 0.999 packs to 255 and draws white; 0.99 packs to 252.
+                    WhiteRunCase{"AlphaRoundingToOne", {1, 1, 1, 0.999f}, true, {200, 100, 255}},
+                    WhiteRunCase{"AlphaBelowOne", {1, 1, 1, 0.99f}, false, {198, 99, 252}}),
+    [](const testing::TestParamInfo<WhiteRunCase> &param) { return param.param.name; });
 
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
 uint32_t other_batches() {
