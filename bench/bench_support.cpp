@@ -7,7 +7,6 @@ GlCounts gl_counts = {};
 
 namespace {
 GLFWwindow *scene_window = nullptr;
-GLuint camera_ubo = 0;
 } // namespace
 
 GLFWwindow *open_scene_window(int width, int height, const char *title) {
@@ -23,21 +22,14 @@ GLFWwindow *open_scene_window(int width, int height, const char *title) {
     glfwSwapInterval(0);
     setup_quads();
     setup_textures();
-    glCreateBuffers(1, &camera_ubo);
-    glNamedBufferStorage(camera_ubo, 2 * sizeof(Matrix), nullptr, GL_DYNAMIC_STORAGE_BIT);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, camera_ubo);
     upload_camera();
     return scene_window;
 }
 
+// The library's own camera, as a program that never writes raw GL for it has: one unit per
+// window pixel, y down.
 void upload_camera() {
-    int width = 0, height = 0;
-    glfwGetWindowSize(scene_window, &width, &height);
-    Matrix camera[2] = {
-        MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),
-        MatrixTranspose(MatrixOrtho(0.0, width, height, 0.0, 0.0, 1000.0)),
-    };
-    glNamedBufferSubData(camera_ubo, 0, sizeof camera, camera);
+    set_camera(Camera2D{});
 }
 
 namespace {

@@ -13,11 +13,11 @@ namespace bench {
 
 using Random = scene::Random;
 
-// create_window, vsync off, both renderers, and the camera uniform buffer at binding 0, made as
-// the demo makes it, holding the demo's camera (view translate(0, 0, -3), ortho, y down).
+// create_window, vsync off, both renderers, and the library's camera over the window
+// (set_camera(Camera2D{}): the demo's mapping, one unit per pixel, y down).
 GLFWwindow *open_scene_window(int width, int height, const char *title);
 
-// The demo's per-frame camera upload, for the window open_scene_window opened.
+// The per-frame camera, set_camera(Camera2D{}).
 void upload_camera();
 
 // While alive (or until restore), the calls a flush and a textured quad make reach empty

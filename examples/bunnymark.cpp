@@ -111,7 +111,7 @@ int main(int argc, char **argv) {
     enable_debug_output();
 
     // Set-up: the sprite renderer alone (every frame is its draw calls), the sheet with nearest
-    // filtering because it is pixel art drawn at 1:1, and the camera: one unit per pixel, y down.
+    // filtering because it is pixel art drawn at 1:1, and the camera.
     setup_sprites();
     // The window shows the title's figures in its corner too; a timed run draws bunnies only.
     const char *font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
@@ -124,15 +124,8 @@ int main(int argc, char **argv) {
         frame_regions[f] = Rect{bunnies::bunny_side * static_cast<float>(f), 0.0f,
                                 bunnies::bunny_side, bunnies::bunny_side};
     }
-    struct Camera {
-        Matrix view, projection; // transposed for GLSL's column-major std140 mat4s
-    } camera = {MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),
-                MatrixTranspose(MatrixOrtho(0.0, bunnies::world_width, bunnies::world_height, 0.0,
-                                            0.0, 1000.0))};
-    GLuint camera_ubo = 0;
-    glCreateBuffers(1, &camera_ubo);
-    glNamedBufferStorage(camera_ubo, sizeof camera, &camera, 0);
-    glBindBufferBase(GL_UNIFORM_BUFFER, 0, camera_ubo);
+    // The library's camera: one unit per window pixel, y down, over the 800x600 world.
+    set_camera(Camera2D{});
 
     // The loop. A frame's time runs from the physics to glFinish after flush_batches, so it holds
     // the whole of the work and none of the swap; the title shows the figures four times a second.

@@ -125,3 +125,12 @@ void camera_end_target() {
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffer);
     }
 }
+
+bool library_camera_bound() {
+    if (window_block == 0 && target_block == 0) {
+        return false;
+    }
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
+    return bound != 0 && (static_cast<GLuint>(bound) == window_block || static_cast<GLuint>(bound) == target_block);
+}

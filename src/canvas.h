@@ -32,3 +32,6 @@ void end_sprite_run(Batch *batch, DrawBreak kind);
 // draws with the current camera over the target; end puts the window's back.
 void camera_begin_target(const RenderTarget *target);
 void camera_end_target();
+// Whether binding 0 holds one of the library's own camera blocks, whose view and projection are
+// affine (w is 1 at every vertex), rather than a block the program uploads itself.
+bool library_camera_bound();

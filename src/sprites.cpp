@@ -29,7 +29,9 @@ struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
-    GLuint untinted_program; // sprite.vert with sprite_untinted.frag, for runs tinted all white
+    // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
+    // with perspective or without. [0][0] is the batch's program; [*][1] are 0 where unused.
+    GLuint programs[2][2];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -48,6 +50,13 @@ static GLuint white_texture = 0;
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
 static bool pipeline_flushes = false;
+
+// Under the library's camera every vertex has w = 1, so interpolating without perspective gives
+// the same values, and llvmpipe then skips a division per input and pixel: the fill-bound 416
+// sprites of 64x64 took about a tenth less a frame, tinted or white. A program's own camera block
+// may hold any projection, so its draws keep perspective; on a GPU the division is free, so only
+// software rasterisers get the second pair of programs.
+static bool affine_programs = false;
 
 // GLX_MESA_query_renderer's answer where the context has it; else the renderer's name, which is
 // how Mesa's software rasterisers present themselves under EGL too.
@@ -69,7 +78,7 @@ static bool software_rasteriser() {
 
 // VANTREL_SPRITE_FLUSH=1 or 0 forces the pipeline flushes on or off; unset (or anything else),
 // the driver decides.
-static bool want_pipeline_flushes() {
+static bool want_pipeline_flushes(bool software) {
     const char *forced = std::getenv("VANTREL_SPRITE_FLUSH");
     if (forced != nullptr && std::strcmp(forced, "1") == 0) {
         return true;
@@ -77,7 +86,45 @@ static bool want_pipeline_flushes() {
     if (forced != nullptr && std::strcmp(forced, "0") == 0) {
         return false;
     }
-    return software_rasteriser();
+    return software;
+}
+
+// A sprite fragment shader; `affine`, with INTERPOLATION defined as noperspective just after its
+// #version line, where the preprocessor allows a definition.
+static GLuint load_sprite_fragment(const char *path, bool affine) {
+    if (!affine) {
+        return load_shader(path, GL_FRAGMENT_SHADER);
+    }
+    const char *define = "#define INTERPOLATION noperspective\n";
+    GrowList<uint8_t> file = {};
+    read_file(path, &file);
+    uint64_t line_end = 0;
+    while (line_end < file.count && file.items[line_end] != '\n') {
+        line_end++;
+    }
+    line_end = line_end < file.count ? line_end + 1 : file.count;
+    GrowList<uint8_t> source = {};
+    for (uint64_t i = 0; i < line_end; i++) {
+        grow_list_append(&source, file.items[i]);
+    }
+    for (const char *c = define; *c != 0; c++) {
+        grow_list_append(&source, static_cast<uint8_t>(*c));
+    }
+    for (uint64_t i = line_end; i < file.count; i++) {
+        grow_list_append(&source, file.items[i]);
+    }
+    grow_list_append(&source, uint8_t{0});
+    GLuint shader = compile_shader(path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER);
+    free(source.items);
+    free(file.items);
+    return shader;
+}
+
+static GLuint sprite_program(const char *fragment_path, bool affine) {
+    // Two statements, so the vertex shader's file is read and compiled first.
+    GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
+    GLuint fragment_shader = load_sprite_fragment(fragment_path, affine);
+    return create_program(vertex_shader, fragment_shader, 0);
 }
 
 static void start_run(SpriteRun *run, GLuint texture) {
@@ -138,18 +185,20 @@ Batch *create_sprite_batch() {
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
     }
-    // Two statements, so the vertex shader's file is read and compiled first.
-    GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
-    GLuint fragment_shader = load_shader("assets/sprite.frag", GL_FRAGMENT_SHADER);
-    batch->program = create_program(vertex_shader, fragment_shader, 0);
-    GLuint vertex_again = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
-    GLuint untinted_shader = load_shader("assets/sprite_untinted.frag", GL_FRAGMENT_SHADER);
-    run->untinted_program = create_program(vertex_again, untinted_shader, 0);
+    bool software = software_rasteriser();
+    affine_programs = software;
+    batch->program = sprite_program("assets/sprite.frag", false);
+    run->programs[0][0] = batch->program;
+    run->programs[1][0] = sprite_program("assets/sprite_untinted.frag", false);
+    if (affine_programs) {
+        run->programs[0][1] = sprite_program("assets/sprite.frag", true);
+        run->programs[1][1] = sprite_program("assets/sprite_untinted.frag", true);
+    }
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
     batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
-    pipeline_flushes = want_pipeline_flushes();
+    pipeline_flushes = want_pipeline_flushes(software);
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -187,15 +236,16 @@ static uint32_t tints_and(const Batch *batch) {
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
 // A run tinted all white draws without the tint: on llvmpipe the fill-bound 416 sprites of 64x64
 // took about a tenth less a frame, and a white tint leaves every texel as it is, so the pixels
-// are the same.
+// are the same. Under the library's camera the run draws without perspective (affine_programs).
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     uint32_t tints = tints_and(batch);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
     use_sprite_draw_state(run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        if (tints == UINT32_MAX) {
-            glUseProgram(run->untinted_program);
+        GLuint program = run->programs[tints == UINT32_MAX][affine_programs && library_camera_bound()];
+        if (program != batch->program) {
+            glUseProgram(program);
         }
         if (pipeline_flushes) {
             if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {

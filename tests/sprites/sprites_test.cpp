@@ -276,6 +276,42 @@ INSTANTIATE_TEST_SUITE_P(
                     WhiteRunCase{"AlphaBelowOne", {1, 1, 1, 0.99f}, false, {198, 99, 252}}),
     [](const testing::TestParamInfo<WhiteRunCase> &param) { return param.param.name; });
 
+class SpriteCamera : public Sprites, public testing::WithParamInterface<Vector4> {};
+
+// Faults: draws under a program's own block interpolated without perspective (that block may
+// hold any projection: the texture would warp along each triangle's diagonal), the library's
+// camera not recognised once the program's block was bound in between, or the affine programs
+// drawing other pixels than the perspective ones where w is 1.
+TEST_P(SpriteCamera, OnlyTheLibrarysCameraDrawsWithoutPerspective) {
+    const Vector4 tint = GetParam();
+    GLuint texture = texture_of(2, 1, {250, 0, 0, 255, 0, 0, 250, 255});
+    // One sprite of the texture's two texels, 100 wide: which program drew it, and its pixels.
+    auto draw = [&](const char *camera) {
+        SCOPED_TRACE(camera);
+        vt::GlCallRecorder recorder;
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_sprite(texture, Rect{0, 0, 2, 1}, Vector2{400, 300}, Vector2{100, 40}, tint);
+        flush_batches();
+        expect_pixel(375, 300, {int(250 * tint.x), 0, 0});
+        expect_pixel(425, 300, {0, 0, int(250 * tint.z)});
+        return sprite_draw_program(recorder);
+    };
+    GLint own_block = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &own_block);
+    GLuint raw = draw("the program's own block");
+    set_camera(Camera2D{}); // the same mapping: one unit per pixel, y down
+    GLuint library = draw("the library's camera");
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, static_cast<GLuint>(own_block));
+    GLuint again = draw("the program's own block again");
+    EXPECT_NE(library, raw) << "llvmpipe: the library's camera draws without perspective";
+    EXPECT_EQ(again, raw) << "the program's own block keeps perspective";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tints, SpriteCamera, testing::Values(Vector4{1, 1, 1, 1}, Vector4{0.5f, 1, 0.5f, 1}),
+                         [](const testing::TestParamInfo<Vector4> &param) {
+                             return param.param.x == 1.0f ? std::string("White") : std::string("Tinted");
+                         });
+
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
 uint32_t other_batches() {
     return static_cast<uint32_t>(batches.count - 1);
