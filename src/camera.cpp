@@ -132,5 +132,6 @@ bool library_camera_bound() {
     }
     GLint bound = 0;
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
-    return bound != 0 && (static_cast<GLuint>(bound) == window_block || static_cast<GLuint>(bound) == target_block);
+    return bound != 0 && (static_cast<GLuint>(bound) == window_block ||
+                          static_cast<GLuint>(bound) == target_block);
 }

@@ -114,7 +114,8 @@ static GLuint load_sprite_fragment(const char *path, bool affine) {
         grow_list_append(&source, file.items[i]);
     }
     grow_list_append(&source, uint8_t{0});
-    GLuint shader = compile_shader(path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER);
+    GLuint shader =
+        compile_shader(path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER);
     free(source.items);
     free(file.items);
     return shader;
@@ -243,7 +244,8 @@ void sprite_flush_callback(Batch *batch) {
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
     use_sprite_draw_state(run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        GLuint program = run->programs[tints == UINT32_MAX][affine_programs && library_camera_bound()];
+        GLuint program =
+            run->programs[tints == UINT32_MAX][affine_programs && library_camera_bound()];
         if (program != batch->program) {
             glUseProgram(program);
         }
@@ -294,8 +296,8 @@ static inline uint32_t pack_tint(Vector4 tint) {
 }
 
 // The record of a sprite whose run is open: its corners, its region's edges in texels, its tint.
-[[gnu::always_inline]] static inline void write_record(Batch *batch, Float4 first, Float4 second, Float4 edges,
-                                                       uint32_t packed) {
+[[gnu::always_inline]] static inline void write_record(Batch *batch, Float4 first, Float4 second,
+                                                       Float4 edges, uint32_t packed) {
     const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
     // texel_size is at most 1, so finite edges stay finite.
     Float4 uv = edges * run->texel_size;
@@ -312,8 +314,9 @@ static inline uint32_t pack_tint(Vector4 tint) {
 
 // Out of line and reached by a jump: the sprite that ends a run. The common sprite then makes no
 // call, so it saves no registers (draw_sprite_trans: 12.0 to 9.9 ns, stubbed).
-[[gnu::noinline]] static void queue_in_new_run(Batch *batch, GLuint texture, DrawBreak kind, Float4 first,
-                                               Float4 second, Float4 edges, uint32_t packed) {
+[[gnu::noinline]] static void queue_in_new_run(Batch *batch, GLuint texture, DrawBreak kind,
+                                               Float4 first, Float4 second, Float4 edges,
+                                               uint32_t packed) {
     end_run(batch, texture, kind);
     write_record(batch, first, second, edges, packed);
 }
@@ -346,8 +349,9 @@ static inline uint32_t pack_tint(Vector4 tint) {
     // What ends a run (ON RUNS, above): one condition a reason.
     const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
     if (texture != run->texture || batch_would_overflow(batch, 1)) {
-        queue_in_new_run(batch, texture, texture != run->texture ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL,
-                         first, second, edges, packed);
+        queue_in_new_run(batch, texture,
+                         texture != run->texture ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL, first,
+                         second, edges, packed);
         return;
     }
     write_record(batch, first, second, edges, packed);

@@ -1,8 +1,9 @@
 // Sprites on the real driver: what a region, a mirror, texture 0, call order, a transform, a
-// tint and an all-white run put on screen (nearest filtering on a small sheet, pixels read back); how many draw calls
-// runs of one texture take and what frame_stats reports for them; layering over the other batches
-// when a run is drawn early; textured quads keeping their units across sprite flushes; texture
-// names deleted and handed out again; bad input; and the assertions.
+// tint and an all-white run put on screen (nearest filtering on a small sheet, pixels read back);
+// which program draws a run under which camera; how many draw calls runs of one texture take and
+// what frame_stats reports for them; layering over the other batches when a run is drawn early;
+// textured quads keeping their units across sprite flushes; texture names deleted and handed out
+// again; bad input; and the assertions.
 #include "gl.h"
 #include "gl_calls.h"
 #include "harness.h"
@@ -307,9 +308,11 @@ TEST_P(SpriteCamera, OnlyTheLibrarysCameraDrawsWithoutPerspective) {
     EXPECT_EQ(again, raw) << "the program's own block keeps perspective";
 }
 
-INSTANTIATE_TEST_SUITE_P(Tints, SpriteCamera, testing::Values(Vector4{1, 1, 1, 1}, Vector4{0.5f, 1, 0.5f, 1}),
+INSTANTIATE_TEST_SUITE_P(Tints, SpriteCamera,
+                         testing::Values(Vector4{1, 1, 1, 1}, Vector4{0.5f, 1, 0.5f, 1}),
                          [](const testing::TestParamInfo<Vector4> &param) {
-                             return param.param.x == 1.0f ? std::string("White") : std::string("Tinted");
+                             return param.param.x == 1.0f ? std::string("White")
+                                                          : std::string("Tinted");
                          });
 
 // The draw calls every batch registered before the sprite batch adds to a frame: one each, empty.
