@@ -94,75 +94,86 @@ struct FloorSpriteRecord {
 };
 static_assert(sizeof(FloorSpriteRecord) == 52);
 
-inline FloorSpriteRecord *floor_sprite(FloorSpriteRecord *out, Rect r, Vector2 p, Vector2 s, Vector4 c,
-                                       float texel_w, float texel_h) {
+// The tint bytes of the floors, rounded, unclamped.
+inline uint32_t floor_tint(Vector4 c) {
+    return static_cast<uint32_t>(c.x * 255.0f + 0.5f) |
+           static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
+           static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 |
+           static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
+}
+
+inline FloorSpriteRecord *floor_sprite(FloorSpriteRecord *out, Rect r, Vector2 p, Vector2 s,
+                                       Vector4 c, float texel_w, float texel_h) {
     float hx = 0.5f * s.x, hy = 0.5f * s.y;
     float x0 = p.x - hx, x1 = p.x + hx, y0 = p.y - hy, y1 = p.y + hy;
     float u0 = r.x * texel_w, u1 = (r.x + r.width) * texel_w;
     float v0 = r.y * texel_h, v1 = (r.y + r.height) * texel_h;
-    uint32_t tint = static_cast<uint32_t>(c.x * 255.0f + 0.5f) | static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
-                    static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 |
-                    static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
-    *out = {{x0, y1, x0, y0, x1, y0, x1, y1}, {u0, v0, u1, v1}, tint};
+    *out = {{x0, y1, x0, y0, x1, y0, x1, y1}, {u0, v0, u1, v1}, floor_tint(c)};
     return out + 1;
+}
+
+// The transform form's floor: the matrix's first two rows applied to the unit quad's corners
+// (+-0.5, +-0.5), then the same record written inline.
+inline FloorSpriteRecord *floor_sprite_trans(FloorSpriteRecord *out, Rect r, const Matrix &m,
+                                             Vector4 c, float texel_w, float texel_h) {
+    float ax = 0.5f * m.m0, ay = 0.5f * m.m1, bx = 0.5f * m.m4, by = 0.5f * m.m5;
+    float u0 = r.x * texel_w, u1 = (r.x + r.width) * texel_w;
+    float v0 = r.y * texel_h, v1 = (r.y + r.height) * texel_h;
+    *out = {{m.m12 - ax + bx, m.m13 - ay + by, m.m12 - ax - bx, m.m13 - ay - by, m.m12 + ax - bx,
+             m.m13 + ay - by, m.m12 + ax + bx, m.m13 + ay + by},
+            {u0, v0, u1, v1},
+            floor_tint(c)};
+    return out + 1;
+}
+
+// The sprite floors' loop: write(i) stores sprite i of the inputs; every sprites_per_draw sprites
+// the storage is started over, as a flush would, by rewind().
+template <typename Write, typename Rewind>
+void sprite_floor_loop(benchmark::State &state, const std::vector<FloorSpriteRecord> &storage,
+                       Write &&write, Rewind &&rewind) {
+    int i = 0;
+    uint32_t queued = 0;
+    for (auto _ : state) {
+        write(i);
+        i = (i + 1) & (table_size - 1);
+        if (++queued == sprites_per_draw) {
+            benchmark::ClobberMemory();
+            rewind();
+            queued = 0;
+        }
+    }
+    benchmark::DoNotOptimize(storage.data());
 }
 
 void BM_floor_sprite(benchmark::State &state) {
     std::vector<FloorSpriteRecord> storage(sprites_per_draw);
     FloorSpriteRecord *out = storage.data();
-    float texel = 1.0f / 64.0f;
-    int i = 0;
-    uint32_t queued = 0;
-    for (auto _ : state) {
-        out = floor_sprite(out, inputs.regions[i], inputs.positions[i], inputs.sizes[i], inputs.colours[i],
-                           texel, texel);
-        i = (i + 1) & (table_size - 1);
-        if (++queued == sprites_per_draw) {
-            benchmark::ClobberMemory();
-            out = storage.data();
-            queued = 0;
-        }
-    }
-    benchmark::DoNotOptimize(storage.data());
-}
-
-// The transform form's floor: the matrix's first two rows applied to the unit quad's corners
-// (+-0.5, +-0.5), then the same record written inline.
-inline FloorSpriteRecord *floor_sprite_trans(FloorSpriteRecord *out, Rect r, const Matrix &m, Vector4 c,
-                                             float texel_w, float texel_h) {
-    float ax = 0.5f * m.m0, ay = 0.5f * m.m1, bx = 0.5f * m.m4, by = 0.5f * m.m5;
-    float u0 = r.x * texel_w, u1 = (r.x + r.width) * texel_w;
-    float v0 = r.y * texel_h, v1 = (r.y + r.height) * texel_h;
-    uint32_t tint = static_cast<uint32_t>(c.x * 255.0f + 0.5f) | static_cast<uint32_t>(c.y * 255.0f + 0.5f) << 8 |
-                    static_cast<uint32_t>(c.z * 255.0f + 0.5f) << 16 |
-                    static_cast<uint32_t>(c.w * 255.0f + 0.5f) << 24;
-    *out = {{m.m12 - ax + bx, m.m13 - ay + by, m.m12 - ax - bx, m.m13 - ay - by, m.m12 + ax - bx,
-             m.m13 + ay - by, m.m12 + ax + bx, m.m13 + ay + by},
-            {u0, v0, u1, v1},
-            tint};
-    return out + 1;
+    const float texel = 1.0f / 64.0f;
+    sprite_floor_loop(
+        state, storage,
+        [&](int i) {
+            out = floor_sprite(out, inputs.regions[i], inputs.positions[i], inputs.sizes[i],
+                               inputs.colours[i], texel, texel);
+        },
+        [&] { out = storage.data(); });
 }
 
 void BM_floor_sprite_trans(benchmark::State &state) {
     std::vector<FloorSpriteRecord> storage(sprites_per_draw);
     FloorSpriteRecord *out = storage.data();
-    float texel = 1.0f / 64.0f;
-    int i = 0;
-    uint32_t queued = 0;
-    for (auto _ : state) {
-        out = floor_sprite_trans(out, inputs.regions[i], inputs.transforms[i], inputs.colours[i], texel, texel);
-        i = (i + 1) & (table_size - 1);
-        if (++queued == sprites_per_draw) {
-            benchmark::ClobberMemory();
-            out = storage.data();
-            queued = 0;
-        }
-    }
-    benchmark::DoNotOptimize(storage.data());
+    const float texel = 1.0f / 64.0f;
+    sprite_floor_loop(
+        state, storage,
+        [&](int i) {
+            out = floor_sprite_trans(out, inputs.regions[i], inputs.transforms[i],
+                                     inputs.colours[i], texel, texel);
+        },
+        [&] { out = storage.data(); });
 }
 
-// The same floor behind a call the way the library's entry points are called: not inlined, the
-// arguments in draw_sprite's order, the storage and the texel size reached through a pointer.
+// The same floors behind a call the way the library's entry points are called: not inlined, the
+// arguments in draw_sprite's (draw_sprite_trans's) order, the storage and the texel size reached
+// through a pointer.
 struct FloorTarget {
     FloorSpriteRecord *out;
     float texel_w, texel_h;
@@ -175,44 +186,33 @@ FloorTarget floor_target;
     target->out = floor_sprite(target->out, r, p, s, c, target->texel_w, target->texel_h);
 }
 
-void BM_floor_sprite_call(benchmark::State &state) {
-    std::vector<FloorSpriteRecord> storage(sprites_per_draw);
-    floor_target = FloorTarget{storage.data(), 1.0f / 64.0f, 1.0f / 64.0f};
-    int i = 0;
-    uint32_t queued = 0;
-    for (auto _ : state) {
-        floor_sprite_call(1, inputs.regions[i], inputs.positions[i], inputs.sizes[i], inputs.colours[i]);
-        i = (i + 1) & (table_size - 1);
-        if (++queued == sprites_per_draw) {
-            benchmark::ClobberMemory();
-            floor_target.out = storage.data();
-            queued = 0;
-        }
-    }
-    benchmark::DoNotOptimize(storage.data());
-}
-
 [[gnu::noinline]] void floor_sprite_trans_call(GLuint texture, Rect r, Matrix m, Vector4 c) {
     benchmark::DoNotOptimize(texture);
     FloorTarget *target = &floor_target;
     target->out = floor_sprite_trans(target->out, r, m, c, target->texel_w, target->texel_h);
 }
 
+void BM_floor_sprite_call(benchmark::State &state) {
+    std::vector<FloorSpriteRecord> storage(sprites_per_draw);
+    floor_target = FloorTarget{storage.data(), 1.0f / 64.0f, 1.0f / 64.0f};
+    sprite_floor_loop(
+        state, storage,
+        [](int i) {
+            floor_sprite_call(1, inputs.regions[i], inputs.positions[i], inputs.sizes[i],
+                              inputs.colours[i]);
+        },
+        [&] { floor_target.out = storage.data(); });
+}
+
 void BM_floor_sprite_trans_call(benchmark::State &state) {
     std::vector<FloorSpriteRecord> storage(sprites_per_draw);
     floor_target = FloorTarget{storage.data(), 1.0f / 64.0f, 1.0f / 64.0f};
-    int i = 0;
-    uint32_t queued = 0;
-    for (auto _ : state) {
-        floor_sprite_trans_call(1, inputs.regions[i], inputs.transforms[i], inputs.colours[i]);
-        i = (i + 1) & (table_size - 1);
-        if (++queued == sprites_per_draw) {
-            benchmark::ClobberMemory();
-            floor_target.out = storage.data();
-            queued = 0;
-        }
-    }
-    benchmark::DoNotOptimize(storage.data());
+    sprite_floor_loop(
+        state, storage,
+        [](int i) {
+            floor_sprite_trans_call(1, inputs.regions[i], inputs.transforms[i], inputs.colours[i]);
+        },
+        [&] { floor_target.out = storage.data(); });
 }
 
 GLuint sheet = 0; // a 64x64 texture for the sprite benchmarks
