@@ -99,6 +99,11 @@ static void upload(Camera2D camera, const RenderTarget *target) {
 void set_camera(Camera2D camera) {
     assert(std::isfinite(camera.zoom) && camera.zoom != 0.0f &&
            "set_camera() needs a finite, non-zero zoom; Camera2D{} has zoom 1");
+    // Any of these not finite turns every vertex to NaN: a blank frame and no message.
+    assert(std::isfinite(camera.rotation) && "set_camera() needs a finite rotation, in degrees");
+    assert(std::isfinite(camera.offset.x) && std::isfinite(camera.offset.y) &&
+           std::isfinite(camera.target.x) && std::isfinite(camera.target.y) &&
+           "set_camera() needs a finite offset and target");
     flush_queued_batches(DRAW_BREAK_CAMERA);
     current_camera = camera;
     upload(camera, current_render_target());

@@ -129,6 +129,10 @@ static GLuint sprite_program(const char *fragment_path, bool affine) {
 }
 
 static void start_run(SpriteRun *run, GLuint texture) {
+    // Sampling the texture a draw writes is a feedback loop: GL leaves those pixels undefined.
+    const RenderTarget *target = current_render_target();
+    assert((target == nullptr || texture != target->texture) &&
+           "a render target's texture is drawn into itself, call end_render_target() first");
     run->texture = texture;
     TextureSize size = texture == 0 ? TextureSize{1, 1, true} : texture_size(texture);
     run->opaque = size.opaque;
@@ -137,29 +141,19 @@ static void start_run(SpriteRun *run, GLuint texture) {
     run->texel_size = Float4{width, height, width, height};
 }
 
-// A run drawn before flush_batches goes over what the batches registered before its own hold, as
-// it would at flush_batches: those are drawn first, so whatever was queued before a sprite lies
-// beneath it. Batches registered after the sprite batch keep waiting for flush_batches.
-static void draw_run_early(Batch *batch, DrawBreak kind) {
-    for (uint64_t i = 0; i < batches.count && batches.items[i] != batch; i++) {
-        if (batches.items[i]->vertex_count != 0) {
-            flush_batch_because(batches.items[i], kind);
-        }
-    }
-    flush_batch_because(batch, kind);
-}
-
+// A run drawn before flush_batches is drawn over what the batches registered before its own
+// hold, as it would be at flush_batches: flush_batch_because draws those first.
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
 [[gnu::noinline]] static void end_run(Batch *batch, GLuint texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch, kind);
+        flush_batch_because(batch, kind);
     }
     start_run(static_cast<SpriteRun *>(batch->user_data), texture);
 }
 
 void end_sprite_run(Batch *batch, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch, kind);
+        flush_batch_because(batch, kind);
     }
 }
 
