@@ -390,6 +390,7 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 Rect measure_text_ink(FontFace *font, const char *utf8) {
     assert(font != NULL && utf8 != NULL &&
            "measure_text_ink() needs a font from load_font() and a string");
+    assert(font_loaded(font) && "measure_text_ink() with a freed font, load it again");
     layout_text(&font->core, utf8, &font->layout);
     float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
