@@ -455,6 +455,11 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 // window coordinates; unrounded, sampled with linear filtering.
 void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
 
+// Where a line of utf8 may break by the Unicode line-breaking algorithm (UAX #14, as the ICU in
+// use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
+// the text's length last. Writes the first capacity of them and returns how many there are.
+uint32_t line_breaks(const char *utf8, uint32_t *offsets, uint32_t capacity);
+
 // ---------------------------------------------------------------------------------------------
 // Sprite effects (src/effects.cpp): a program's own fragment shader for sprites, text and shapes,
 // set like the blend mode and drawn in call order on sprite_batch (docs/effects.md).
