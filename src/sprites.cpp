@@ -406,3 +406,8 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
     queue_sprite(batch, texture, region, join(&corners[0], &corners[1]),
                  join(&corners[2], &corners[3]), tint);
 }
+
+bool sprite_run_uses(const Batch *batch, GLuint texture) {
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    return batch->vertex_count != 0 && run->texture == texture;
+}
