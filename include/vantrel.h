@@ -311,8 +311,8 @@ inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the texture
 extern Batch *sprite_batch; // null until setup_sprites()
 
 // Creates sprite_batch (registered after the batches before it, so drawn over them) and its
-// program from assets/sprite.vert and assets/sprite.frag; exits with 255 on a driver with no
-// texture unit above 31.
+// programs from assets/sprite.vert with assets/sprite.frag, and with assets/sprite_untinted.frag
+// for runs tinted all white; exits with 255 on a driver with no texture unit above 31.
 void setup_sprites();
 // A sprite batch of sprites_per_draw records with its program and run state, drawn pulled.
 Batch *create_sprite_batch();
