@@ -35,3 +35,13 @@ void camera_end_target();
 // Whether binding 0 holds one of the library's own camera blocks, whose view and projection are
 // affine (w is 1 at every vertex), rather than a block the program uploads itself.
 bool library_camera_bound();
+
+// Whether a batch's queued draws sample the texture: a sprite batch's open run
+// (src/sprites.cpp), or a textured-quad batch's units (src/textures.cpp).
+bool sprite_run_uses(const Batch *batch, GLuint texture);
+bool textured_quads_use(const Batch *batch, GLuint texture);
+// Draws what queued draws use the texture before it changes or goes (src/texture_lifetimes.cpp):
+// the last batch that uses it, and the batches before it that hold anything, so layering holds,
+// each counted as a DRAW_BREAK_RESOURCE; nothing when none uses it.
+void draw_queued_uses(GLuint texture);
+bool render_target_texture(GLuint texture); // a live render target's, which free_texture refuses

@@ -435,3 +435,8 @@ void push_shape_record(Batch *batch, const float words[12], Vector4 colour) {
     }
     write_record(batch, first, second, third, packed);
 }
+
+bool sprite_run_uses(const Batch *batch, GLuint texture) {
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    return batch->vertex_count != 0 && run->texture == texture;
+}
