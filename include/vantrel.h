@@ -157,6 +157,7 @@ struct DrawBreaks {
     uint32_t camera;  // set_camera with anything queued
     uint32_t full;    // a batch's capacity reached
     uint32_t resource; // what queued draws use updated, resampled or freed, or pixels read back
+    uint32_t effect;   // set_sprite_effect to another, or its uniforms changed, while queued
 };
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
 // flush_batches before the last one, up to and including the last one, early flushes included.
@@ -171,7 +172,8 @@ FrameStats frame_stats(); // the last frame's figures, as above
 
 // The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
-                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE };
+                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE,
+                 DRAW_BREAK_EFFECT };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
 void flush_batch_because(Batch *batch, DrawBreak kind);
 // Flushes every batch that has anything queued, each counted under that kind: what changing the
@@ -455,6 +457,33 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 // window coordinates; unrounded, sampled with linear filtering.
 void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
 
+// Paragraphs: lines broken by the Unicode rules (line_breaks) to fit a box's width, aligned in
+// it, reordered per line by the bidirectional algorithm (UAX #9), each run shaped in its own
+// direction and script. The paragraph's direction comes from its first strong character.
+// ALIGN_LEFT and ALIGN_RIGHT are the box's left and right edges whatever that direction;
+// ALIGN_JUSTIFY stretches the spaces between words of every line but a paragraph's last, which
+// is aligned to the paragraph's start (left, or right for a right-to-left paragraph).
+enum TextAlign { ALIGN_LEFT, ALIGN_CENTRE, ALIGN_RIGHT, ALIGN_JUSTIFY };
+// width <= 0: no wrapping, lines aligned within the widest. line_spacing multiplies
+// line_height (0 means 1); line i's baseline is at i * line_height * line_spacing + ascender.
+struct TextBox {
+    float width;
+    TextAlign align;
+    float line_spacing;
+};
+struct ParagraphSize {
+    Vector2 size;   // the widest line (spaces at a line's end not counted) x lines' height
+    uint32_t lines; // 0 for ""; a mandatory break at the end adds an empty line
+};
+// The lines draw_paragraph makes. A line breaks at the last opportunity that fits the width, or
+// between grapheme clusters of a word wider than the box; '\n', CR LF, U+2028 always break.
+// Spaces at a line's end neither count nor draw. A NaN or infinite width gives {{0, 0}, 0}.
+ParagraphSize measure_paragraph(FontFace *font, const char *utf8, TextBox box);
+// Queues the paragraph with the box's top-left corner at position, crisp as draw_text. A NaN or
+// infinite position, width or line spacing queues nothing.
+void draw_paragraph(FontFace *font, const char *utf8, Vector2 position, TextBox box,
+                    Vector4 tint);
+
 // Where a line of utf8 may break by the Unicode line-breaking algorithm (UAX #14, as the ICU in
 // use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
 // the text's length last. Writes the first capacity of them and returns how many there are.
@@ -515,3 +544,48 @@ void read_pixels(int x, int y, int width, int height, uint8_t *rgba);
 // A PNG at path of all of what is being drawn into, decoding to exactly read_pixels' bytes. A path
 // that cannot be written prints one line naming it and returns false; it never ends the process.
 bool save_screenshot(const char *path);
+
+// ---------------------------------------------------------------------------------------------
+// Sprite effects (src/effects.cpp): a program's own fragment shader for sprites, text and shapes,
+// set like the blend mode and drawn in call order on sprite_batch (docs/effects.md).
+//
+// An effect file is GLSL 4.60 without a #version line that defines
+//     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel);
+// texel: the sprite's texture sampled at texcoord; tint: the sprite's tint; texcoord: normalised
+// texture coordinates; pixel: the fragment's centre in pixels of what is drawn into (the window's
+// framebuffer or the render target), top-left origin, so the first pixel is (0.5, 0.5). The
+// returned colour is blended by the current blend mode. The library writes the #version line,
+// its inputs and main() around the file and declares for it
+//     uniform sampler2D effect_texture;   // the sprite's texture (the white texel for solids)
+//     uniform vec2 effect_texture_size;   // its size in texels
+//     uniform vec2 effect_target_size;    // what is drawn into, in pixels
+// Names beginning effect_, and v_texcoord, v_tint and frag_colour, are the library's. This file
+// draws exactly what no effect draws, byte for byte:
+//     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel) { return texel * tint; }
+struct SpriteEffect;
+
+// Reads and compiles the file (relative to the working directory) into the effect's programs,
+// logging as load_shader does. A file that cannot be read: load_shader's line on standard error,
+// exit status 1; one that does not compile or link (no effect() of that signature included):
+// load_shader's and create_program's lines, exit status 255. Asserts setup_sprites(). The effect
+// is the caller's until free_sprite_effect.
+SpriteEffect *load_sprite_effect(const char *fragment_path);
+// Reads the file again and swaps in the new programs, keeping the uniforms set so far. On any
+// failure it prints the same lines as load_sprite_effect, keeps the old programs and returns
+// false, so a program whose effect is being edited keeps drawing. What was queued with the effect
+// draws with the old programs first.
+bool reload_sprite_effect(SpriteEffect *effect);
+// Sprites, text and shapes queued from now on draw through effect; nullptr: the library's own
+// shaders. Ends the sprites' run only when the effect changes with sprites queued. Runs drawn
+// through an effect always blend, whatever their alpha. Coloured and textured quads never use it.
+void set_sprite_effect(SpriteEffect *effect);
+// Sets the effect's own uniform `name` (a float, vec2, vec3, vec4 or mat4 it declares) to count
+// floats: 1 to 4, or 16 for a mat4 in column-major order, as GLSL stores it. Other counts are an
+// assertion, as are names beginning effect_. A name the program does not have (undeclared, or
+// unused and so removed by the compiler) or of another type prints one line, once, and is
+// ignored. Sprites queued with the effect before a change keep the values they were queued with:
+// a change of the current effect's values with sprites queued ends their run.
+void set_effect_uniform(SpriteEffect *effect, const char *name, const float *values, int count);
+// Draws what is queued with the effect, puts back the library's own shaders if it is current and
+// releases it; nullptr does nothing.
+void free_sprite_effect(SpriteEffect *effect);
