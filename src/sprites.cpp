@@ -132,15 +132,11 @@ static GLuint sprite_program(const char *fragment_path, bool affine) {
     return create_program(vertex_shader, fragment_shader, 0);
 }
 
-<<<<<<< HEAD
-static void start_run(SpriteRun *run, GLuint texture) {
+static void start_run(SpriteRun *run, uint64_t texture) {
     // Sampling the texture a draw writes is a feedback loop: GL leaves those pixels undefined.
     const RenderTarget *target = current_render_target();
     assert((target == nullptr || texture != target->texture) &&
            "a render target's texture is drawn into itself, call end_render_target() first");
-=======
-static void start_run(SpriteRun *run, uint64_t texture) {
->>>>>>> main
     run->texture = texture;
     // A shape record's words reach its program as queued (texel_size 1).
     TextureSize size = texture == 0           ? TextureSize{1, 1, true}
@@ -154,12 +150,12 @@ static void start_run(SpriteRun *run, uint64_t texture) {
     run->texture_height = static_cast<float>(size.height);
 }
 
-// A run drawn before flush_batches is drawn over what the batches registered before its own
-// hold, as it would be at flush_batches: flush_batch_because draws those first.
 bool sprite_affine_variants() {
     return affine_programs;
 }
 
+// A run drawn before flush_batches is drawn over what the batches registered before its own
+// hold, as it would be at flush_batches: flush_batch_because draws those first.
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
 [[gnu::noinline]] static void end_run(Batch *batch, uint64_t texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
