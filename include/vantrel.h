@@ -331,6 +331,9 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
 // 0, 2, 3: any convex quad, or a triangle with two corners equal.
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
+// Queues one smooth shape: twelve words for assets/shape.vert (src/shapes.cpp lays them out) and
+// a colour, in a run of shapes under their own program.
+void push_shape_record(Batch *batch, const float words[12], Vector4 colour);
 // At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
 // then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
@@ -392,10 +395,12 @@ void clear_clip(); // sprites drawn unclipped again
 
 // ---------------------------------------------------------------------------------------------
 // Shapes (src/shapes.cpp)
-// Solid geometry on the sprite batch (texture 0), in window coordinates, y down, drawn in call
-// order with sprites; setup_sprites() is their only set-up. A stroke's thickness straddles the
-// outline, half on either side, for every stroked shape. Input with a NaN or an infinity, a
-// thickness or radius that is not positive, or points that cover nothing queues nothing.
+// On the sprite batch, in window coordinates, y down, drawn in call order with sprites;
+// setup_sprites() is their only set-up. Smooth by default: each edge pixel gets the share of it
+// the shape covers, as cairo draws it (docs/shapes.md); set_shape_antialias(false) draws hard
+// edges. A stroke's thickness straddles the outline, half on either side, for every stroked
+// shape. Input with a NaN or an infinity, a thickness or radius that is not positive, or points
+// that cover nothing queues nothing.
 
 inline constexpr float shape_miter_limit = 4.0f; // longer miters (in thicknesses) become bevels
 inline constexpr float circle_max_gap = 0.25f;   // pixels between a circle and its polygon
@@ -405,10 +410,35 @@ inline constexpr uint32_t circle_max_segments = 4096; // reached at a radius of 
 // Segments of a circle of this radius (pixels): the fewest, a multiple of four, that keep the
 // polygon within circle_max_gap of the circle, clamped to the limits above.
 uint32_t circle_segments(float radius);
+// Whether shapes queued from now on are smooth (true at start-up) or hard-edged, pixel for pixel
+// as before smoothing: state of what is queued next, like the blend mode.
+void set_shape_antialias(bool on);
+
+enum LineCap { CAP_BUTT, CAP_ROUND, CAP_SQUARE }; // square: half a thickness past the end
+enum LineJoin { JOIN_MITER, JOIN_ROUND, JOIN_BEVEL };
+// miter_limit in thicknesses, as cairo's: a miter longer than that becomes a bevel (below 1,
+// every join bevels).
+struct Stroke {
+    float thickness;
+    LineCap cap;
+    LineJoin join;
+    float miter_limit;
+};
+// A stroke through count points with the stroke's caps and joins; repeated consecutive points
+// count once; closed joins the last point back to the first (no caps). Nothing under 2 distinct
+// points, for a NaN miter limit, or a cap or join outside its enum.
+void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 colour,
+                 bool closed);
+// A filled rectangle of size centred on position, as draw_quad places it, its corners rounded by
+// radius: clamped to half the smaller side; 0 or less draws square corners.
+void draw_rounded_rect(Vector2 position, Vector2 size, float radius, Vector4 colour);
+// The outline of that rounded rectangle: its path's corners grow by half the thickness outside
+// and shrink by as much inside (square inside once the radius is smaller), as cairo strokes it.
+void draw_rounded_rect_outline(Vector2 position, Vector2 size, float radius, float thickness,
+                               Vector4 colour);
 // A straight stroke with square (butt) ends at its end points; nothing when from equals to.
 void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour);
-// A stroke through count points, joined with miters up to shape_miter_limit, bevels beyond;
-// repeated consecutive points count once; closed joins the last point back to the first.
+// draw_stroke with butt caps and miters up to shape_miter_limit, bevels beyond.
 void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
                    bool closed);
 // A filled triangle, either winding; nothing when its corners are collinear.
@@ -456,6 +486,33 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 // The same text through transform, which maps the box's top-left corner (0, 0) and pixels to
 // window coordinates; unrounded, sampled with linear filtering.
 void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
+
+// Paragraphs: lines broken by the Unicode rules (line_breaks) to fit a box's width, aligned in
+// it, reordered per line by the bidirectional algorithm (UAX #9), each run shaped in its own
+// direction and script. The paragraph's direction comes from its first strong character.
+// ALIGN_LEFT and ALIGN_RIGHT are the box's left and right edges whatever that direction;
+// ALIGN_JUSTIFY stretches the spaces between words of every line but a paragraph's last, which
+// is aligned to the paragraph's start (left, or right for a right-to-left paragraph).
+enum TextAlign { ALIGN_LEFT, ALIGN_CENTRE, ALIGN_RIGHT, ALIGN_JUSTIFY };
+// width <= 0: no wrapping, lines aligned within the widest. line_spacing multiplies
+// line_height (0 means 1); line i's baseline is at i * line_height * line_spacing + ascender.
+struct TextBox {
+    float width;
+    TextAlign align;
+    float line_spacing;
+};
+struct ParagraphSize {
+    Vector2 size;   // the widest line (spaces at a line's end not counted) x lines' height
+    uint32_t lines; // 0 for ""; a mandatory break at the end adds an empty line
+};
+// The lines draw_paragraph makes. A line breaks at the last opportunity that fits the width, or
+// between grapheme clusters of a word wider than the box; '\n', CR LF, U+2028 always break.
+// Spaces at a line's end neither count nor draw. A NaN or infinite width gives {{0, 0}, 0}.
+ParagraphSize measure_paragraph(FontFace *font, const char *utf8, TextBox box);
+// Queues the paragraph with the box's top-left corner at position, crisp as draw_text. A NaN or
+// infinite position, width or line spacing queues nothing.
+void draw_paragraph(FontFace *font, const char *utf8, Vector2 position, TextBox box,
+                    Vector4 tint);
 
 // Where a line of utf8 may break by the Unicode line-breaking algorithm (UAX #14, as the ICU in
 // use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
