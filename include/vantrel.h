@@ -328,8 +328,8 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
 // 0, 2, 3: any convex quad, or a triangle with two corners equal.
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
-// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
-// then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
+// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_DRIVER, see
+// docs/software-driver.md), then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
 
 // ---------------------------------------------------------------------------------------------

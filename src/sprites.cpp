@@ -4,6 +4,7 @@
 // queued. Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler
 // state.
 #include "canvas.h"
+#include "driver.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
 
@@ -29,8 +30,10 @@ struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
+    DriverChoices choices; // as decided when the batch was made
     // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
-    // with perspective or without. [0][0] is the batch's program; [*][1] are 0 where unused.
+    // with perspective or without. [0][0] is the batch's program; the others are 0 where the
+    // batch's choices leave them unused (white_runs, affine).
     GLuint programs[2][2];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
@@ -46,48 +49,16 @@ static GLuint white_texture = 0;
 // the raster threads fill while the next runs are set up, and keeps each scene small enough that
 // the heap reuses its memory instead of faulting fresh pages in (10k one-pixel sprites: 8.9 to
 // 5.6 ms a frame, page faults a frame from about 1150 to 350). On a GPU each glFlush is a kernel
-// submission that buys nothing, so only software rasterisers get them (pipeline_flushes).
+// submission that buys nothing, so only software rasterisers get them
+// (DriverChoices::pipeline_flushes).
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
-static bool pipeline_flushes = false;
 
 // Under the library's camera every vertex has w = 1, so interpolating without perspective gives
 // the same values, and llvmpipe then skips a division per input and pixel: the fill-bound 416
 // sprites of 64x64 took about a tenth less a frame, tinted or white. A program's own camera block
 // may hold any projection, so its draws keep perspective; on a GPU the division is free, so only
-// software rasterisers get the second pair of programs.
-static bool affine_programs = false;
-
-// GLX_MESA_query_renderer's answer where the context has it; else the renderer's name, which is
-// how Mesa's software rasterisers present themselves under EGL too.
-static bool software_rasteriser() {
-    constexpr int renderer_accelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
-    using QueryRendererInteger = int (*)(int attribute, unsigned int *value);
-    if (glfwExtensionSupported("GLX_MESA_query_renderer")) {
-        auto query = reinterpret_cast<QueryRendererInteger>(
-            glfwGetProcAddress("glXQueryCurrentRendererIntegerMESA"));
-        unsigned int accelerated = 1;
-        if (query != nullptr && query(renderer_accelerated, &accelerated)) {
-            return accelerated == 0;
-        }
-    }
-    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    return renderer != nullptr &&
-           (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
-}
-
-// VANTREL_SPRITE_FLUSH=1 or 0 forces the pipeline flushes on or off; unset (or anything else),
-// the driver decides.
-static bool want_pipeline_flushes(bool software) {
-    const char *forced = std::getenv("VANTREL_SPRITE_FLUSH");
-    if (forced != nullptr && std::strcmp(forced, "1") == 0) {
-        return true;
-    }
-    if (forced != nullptr && std::strcmp(forced, "0") == 0) {
-        return false;
-    }
-    return software;
-}
+// software rasterisers get the second pair of programs (DriverChoices::affine).
 
 // A sprite fragment shader; `affine`, with INTERPOLATION defined as noperspective just after its
 // #version line, where the preprocessor allows a definition.
@@ -186,20 +157,19 @@ Batch *create_sprite_batch() {
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
     }
-    bool software = software_rasteriser();
-    affine_programs = software;
-    batch->program = sprite_program("assets/sprite.frag", false);
-    run->programs[0][0] = batch->program;
-    run->programs[1][0] = sprite_program("assets/sprite_untinted.frag", false);
-    if (affine_programs) {
-        run->programs[0][1] = sprite_program("assets/sprite.frag", true);
-        run->programs[1][1] = sprite_program("assets/sprite_untinted.frag", true);
+    run->choices = decide_driver_choices();
+    driver_choices = run->choices;
+    for (int affine = 0; affine < (run->choices.affine ? 2 : 1); affine++) {
+        run->programs[0][affine] = sprite_program("assets/sprite.frag", affine != 0);
+        if (run->choices.white_runs) {
+            run->programs[1][affine] = sprite_program("assets/sprite_untinted.frag", affine != 0);
+        }
     }
+    batch->program = run->programs[0][0];
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
     batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
-    pipeline_flushes = want_pipeline_flushes(software);
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -235,21 +205,23 @@ static uint32_t tints_and(const Batch *batch) {
 
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
-// A run tinted all white draws without the tint: on llvmpipe the fill-bound 416 sprites of 64x64
-// took about a tenth less a frame, and a white tint leaves every texel as it is, so the pixels
-// are the same. Under the library's camera the run draws without perspective (affine_programs).
+// Where the batch's choices say so (white_runs), a run tinted all white draws without the tint:
+// on llvmpipe the fill-bound 416 sprites of 64x64 took about a tenth less a frame, and a white
+// tint leaves every texel as it is, so the pixels are the same. Under the library's camera the
+// run draws without perspective where they say so too (affine).
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     uint32_t tints = tints_and(batch);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
     use_sprite_draw_state(run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        GLuint program =
-            run->programs[tints == UINT32_MAX][affine_programs && library_camera_bound()];
+        const DriverChoices &choices = run->choices;
+        bool white = choices.white_runs && tints == UINT32_MAX;
+        GLuint program = run->programs[white][choices.affine && library_camera_bound()];
         if (program != batch->program) {
             glUseProgram(program);
         }
-        if (pipeline_flushes) {
+        if (choices.pipeline_flushes) {
             if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
                 glFlush();
                 sprites_since_pipeline_flush = 0;
