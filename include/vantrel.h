@@ -156,6 +156,8 @@ struct DrawBreaks {
     uint32_t target;  // begin_render_target or end_render_target with anything queued
     uint32_t camera;  // set_camera with anything queued
     uint32_t full;    // a batch's capacity reached
+    uint32_t resource; // what queued draws use updated, resampled or freed, or pixels read back
+    uint32_t effect;   // set_sprite_effect to another, or its uniforms changed, while queued
 };
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
 // flush_batches before the last one, up to and including the last one, early flushes included.
@@ -170,7 +172,8 @@ FrameStats frame_stats(); // the last frame's figures, as above
 
 // The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
-                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL };
+                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE,
+                 DRAW_BREAK_EFFECT };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
 void flush_batch_because(Batch *batch, DrawBreak kind);
 // Flushes every batch that has anything queued, each counted under that kind: what changing the
@@ -311,8 +314,8 @@ inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the texture
 extern Batch *sprite_batch; // null until setup_sprites()
 
 // Creates sprite_batch (registered after the batches before it, so drawn over them) and its
-// program from assets/sprite.vert and assets/sprite.frag; exits with 255 on a driver with no
-// texture unit above 31.
+// programs from assets/sprite.vert with assets/sprite.frag, and with assets/sprite_untinted.frag
+// for runs tinted all white; exits with 255 on a driver with no texture unit above 31.
 void setup_sprites();
 // A sprite batch of sprites_per_draw records with its program and run state, drawn pulled.
 Batch *create_sprite_batch();
@@ -458,3 +461,104 @@ void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4
 // use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
 // the text's length last. Writes the first capacity of them and returns how many there are.
 uint32_t line_breaks(const char *utf8, uint32_t *offsets, uint32_t capacity);
+
+// ---------------------------------------------------------------------------------------------
+// A program's own pixels and what it frees (src/texture_lifetimes.cpp, src/read_back.cpp; the
+// makers beside load_texture, load_font and create_render_target). Everything made here follows
+// load_texture: an immutable GL_RGBA8 texture of one level, rows top first, one log line; a size
+// below 1, over GL_MAX_TEXTURE_SIZE or over max_image_pixels prints one line and exits with 255.
+//
+// Who owns what: a texture, font or render target belongs to the program from the call that
+// made it until the free_ call that ends it; the library keeps nothing of it afterwards. The
+// _memory loaders copy what they keep, so the caller's bytes may be freed when they return. A
+// free_, an update or a change of sampling first draws whatever queued draw still uses what it
+// changes, so everything queued before it draws as it was queued (counted in
+// frame_stats().breaks.resource); nothing else is drawn early. Freeing 0 or nullptr does nothing.
+
+enum TextureFilter { FILTER_LINEAR, FILTER_NEAREST };
+enum TextureWrap { WRAP_CLAMP, WRAP_REPEAT, WRAP_MIRROR };
+
+// A width x height texture of the program's pixels: width * height * 4 bytes of RGBA, rows top
+// first and packed; nullptr makes it transparent black. Linear filtering, clamped, as
+// load_texture's; refused sizes as above.
+GLuint create_texture(int width, int height, const uint8_t *rgba);
+// Replaces the region at (x, y), width x height texels, (0, 0) the top-left texel, with rgba
+// (width * height * 4 bytes, rows top first). Sprites queued before it show the old texels, those
+// queued after the new. A region outside the texture or a null rgba is an assertion.
+void update_texture(GLuint texture, int x, int y, int width, int height, const uint8_t *rgba);
+// An encoded image of size bytes, decoded and refused exactly as load_texture decodes and
+// refuses a file, `name` standing for the path in its log lines.
+GLuint load_texture_memory(const uint8_t *bytes, size_t size, const char *name);
+// How sprites and textured quads queued from now on sample the texture (both directions).
+void set_texture_filter(GLuint texture, TextureFilter filter);
+void set_texture_wrap(GLuint texture, TextureWrap wrap);
+// Deletes a texture made by create_texture, load_texture or load_texture_memory, after drawing
+// what queued draws use it. A render target's texture is an assertion: free_render_target it.
+void free_texture(GLuint texture);
+
+struct FontFace;
+struct RenderTarget;
+// A TrueType or OpenType font of size bytes, loaded and refused exactly as load_font loads and
+// refuses a file, `name` standing for the path in its log lines.
+FontFace *load_font_memory(const uint8_t *bytes, size_t size, float pixel_size, const char *name);
+// Releases the font's atlas pages, its FreeType face, its HarfBuzz font and its caches, after
+// drawing the queued text that uses it. Using the font afterwards is an assertion where the
+// library can tell (text and metrics of a font no longer loaded).
+void free_font(FontFace *font);
+// Deletes the target's framebuffer and texture, after drawing what queued draws use its texture,
+// and zeroes *target. The target being drawn into is an assertion: end_render_target() first.
+void free_render_target(RenderTarget *target);
+
+// The pixels of what is being drawn into (the render target begun, else the window's framebuffer,
+// in its pixels), after drawing everything queued: width x height from (x, y), (0, 0) the
+// top-left pixel, rows top first, as draw_sprite places them; width * height * 4 bytes of RGBA.
+// A region outside it or a null rgba is an assertion.
+void read_pixels(int x, int y, int width, int height, uint8_t *rgba);
+// A PNG at path of all of what is being drawn into, decoding to exactly read_pixels' bytes. A path
+// that cannot be written prints one line naming it and returns false; it never ends the process.
+bool save_screenshot(const char *path);
+
+// ---------------------------------------------------------------------------------------------
+// Sprite effects (src/effects.cpp): a program's own fragment shader for sprites, text and shapes,
+// set like the blend mode and drawn in call order on sprite_batch (docs/effects.md).
+//
+// An effect file is GLSL 4.60 without a #version line that defines
+//     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel);
+// texel: the sprite's texture sampled at texcoord; tint: the sprite's tint; texcoord: normalised
+// texture coordinates; pixel: the fragment's centre in pixels of what is drawn into (the window's
+// framebuffer or the render target), top-left origin, so the first pixel is (0.5, 0.5). The
+// returned colour is blended by the current blend mode. The library writes the #version line,
+// its inputs and main() around the file and declares for it
+//     uniform sampler2D effect_texture;   // the sprite's texture (the white texel for solids)
+//     uniform vec2 effect_texture_size;   // its size in texels
+//     uniform vec2 effect_target_size;    // what is drawn into, in pixels
+// Names beginning effect_, and v_texcoord, v_tint and frag_colour, are the library's. This file
+// draws exactly what no effect draws, byte for byte:
+//     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel) { return texel * tint; }
+struct SpriteEffect;
+
+// Reads and compiles the file (relative to the working directory) into the effect's programs,
+// logging as load_shader does. A file that cannot be read: load_shader's line on standard error,
+// exit status 1; one that does not compile or link (no effect() of that signature included):
+// load_shader's and create_program's lines, exit status 255. Asserts setup_sprites(). The effect
+// is the caller's until free_sprite_effect.
+SpriteEffect *load_sprite_effect(const char *fragment_path);
+// Reads the file again and swaps in the new programs, keeping the uniforms set so far. On any
+// failure it prints the same lines as load_sprite_effect, keeps the old programs and returns
+// false, so a program whose effect is being edited keeps drawing. What was queued with the effect
+// draws with the old programs first.
+bool reload_sprite_effect(SpriteEffect *effect);
+// Sprites, text and shapes queued from now on draw through effect; nullptr: the library's own
+// shaders. Ends the sprites' run only when the effect changes with sprites queued. Runs drawn
+// through an effect always blend, whatever their alpha. Coloured and textured quads never use it.
+void set_sprite_effect(SpriteEffect *effect);
+// Sets the effect's own uniform `name` (a float, vec2, vec3, vec4 or mat4 it declares) to count
+// floats: 1 to 4, or 16 for a mat4 in column-major order, as GLSL stores it. Other counts are an
+// assertion, as are names beginning effect_. A name the program does not have (undeclared, or
+// unused and so removed by the compiler) or of another type prints one line, once, and is
+// ignored. Sprites queued with the effect before a change keep the values they were queued with:
+// a change of the current effect's values with sprites queued ends their run.
+void set_effect_uniform(SpriteEffect *effect, const char *name, const float *values, int count);
+// Draws what is queued with the effect, puts back the library's own shaders if it is current and
+// releases it; nullptr does nothing.
+void free_sprite_effect(SpriteEffect *effect);

@@ -103,7 +103,8 @@ void flush_batch(Batch *batch) {
 void flush_batch_because(Batch *batch, DrawBreak kind) {
     DrawBreaks &breaks = frame_sums.breaks;
     uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
-                            &breaks.target,  &breaks.camera, &breaks.full};
+                            &breaks.target,  &breaks.camera, &breaks.full,
+                            &breaks.resource, &breaks.effect};
     *counters[kind] += 1;
     flush_batch(batch);
 }

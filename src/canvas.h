@@ -27,6 +27,9 @@ const RenderTarget *current_render_target(); // null when drawing into the windo
 // Ends a sprite batch's run, if it has sprites queued, as a texture change would (sprites.cpp):
 // the batches registered before it are drawn first, so layering holds.
 void end_sprite_run(Batch *batch, DrawBreak kind);
+// Ends every sprite batch's run that has sprites queued: what a change of what they share (the
+// blend mode, the clip, the effect) needs.
+void end_sprite_runs(DrawBreak kind);
 
 // Camera uploads for the surface drawn into: begin saves what binding 0 holds for the window and
 // draws with the current camera over the target; end puts the window's back.
@@ -35,3 +38,13 @@ void camera_end_target();
 // Whether binding 0 holds one of the library's own camera blocks, whose view and projection are
 // affine (w is 1 at every vertex), rather than a block the program uploads itself.
 bool library_camera_bound();
+
+// Whether a batch's queued draws sample the texture: a sprite batch's open run
+// (src/sprites.cpp), or a textured-quad batch's units (src/textures.cpp).
+bool sprite_run_uses(const Batch *batch, GLuint texture);
+bool textured_quads_use(const Batch *batch, GLuint texture);
+// Draws what queued draws use the texture before it changes or goes (src/texture_lifetimes.cpp):
+// the last batch that uses it, and the batches before it that hold anything, so layering holds,
+// each counted as a DRAW_BREAK_RESOURCE; nothing when none uses it.
+void draw_queued_uses(GLuint texture);
+bool render_target_texture(GLuint texture); // a live render target's, which free_texture refuses

@@ -5,6 +5,7 @@
 // state.
 #include "canvas.h"
 #include "driver.h"
+#include "effects.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
 
@@ -29,6 +30,7 @@ Batch *sprite_batch = nullptr;
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
+    float texture_width, texture_height; // texels, for an effect
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
     DriverChoices choices; // as decided when the batch was made
     // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
@@ -106,6 +108,8 @@ static void start_run(SpriteRun *run, GLuint texture) {
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
     run->texel_size = Float4{width, height, width, height};
+    run->texture_width = static_cast<float>(size.width);
+    run->texture_height = static_cast<float>(size.height);
 }
 
 // A run drawn before flush_batches goes over what the batches registered before its own hold, as
@@ -118,6 +122,10 @@ static void draw_run_early(Batch *batch, DrawBreak kind) {
         }
     }
     flush_batch_because(batch, kind);
+}
+
+bool sprite_affine_variants() {
+    return driver_choices.affine;
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
@@ -213,11 +221,17 @@ void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     uint32_t tints = tints_and(batch);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
-    use_sprite_draw_state(run->opaque && tints >> 24 == 0xff);
+    // An effect may return any alpha, so its runs always blend.
+    SpriteEffect *effect = current_sprite_effect();
+    use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
         const DriverChoices &choices = run->choices;
         bool white = choices.white_runs && tints == UINT32_MAX;
-        GLuint program = run->programs[white][choices.affine && library_camera_bound()];
+        bool affine = choices.affine && library_camera_bound();
+        GLuint program = effect != nullptr
+                             ? effect_program_for_run(effect, white, affine, run->texture_width,
+                                                      run->texture_height)
+                             : run->programs[white][affine];
         if (program != batch->program) {
             glUseProgram(program);
         }
@@ -377,4 +391,9 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
                          Vector4 tint) {
     queue_sprite(batch, texture, region, join(&corners[0], &corners[1]),
                  join(&corners[2], &corners[3]), tint);
+}
+
+bool sprite_run_uses(const Batch *batch, GLuint texture) {
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    return batch->vertex_count != 0 && run->texture == texture;
 }

@@ -48,9 +48,12 @@ TEST_P(DrawBreakCounts, FrameStatsCountsTheDrawsEachKindOfBreakCost) {
     EXPECT_EQ(got.target, want.target);
     EXPECT_EQ(got.camera, want.camera);
     EXPECT_EQ(got.full, want.full);
+    EXPECT_EQ(got.resource, want.resource);
+    EXPECT_EQ(got.effect, want.effect);
     EXPECT_EQ(stats.draw_calls, draws);
     // Every break is one draw beyond the one flush_batches makes of each batch.
-    uint32_t breaks = want.texture + want.blend + want.clip + want.target + want.camera + want.full;
+    uint32_t breaks = want.texture + want.blend + want.clip + want.target + want.camera + want.full +
+                      want.resource + want.effect;
     EXPECT_EQ(stats.draw_calls, batches.count + breaks);
 }
 
@@ -61,6 +64,21 @@ GLuint texture_a() {
         glTextureStorage2D(texture, 1, GL_RGBA8, 2, 2);
     }
     return texture;
+}
+
+// Two effects, loaded once a process with their compile lines kept out of the output.
+SpriteEffect *effect_file(int which) {
+    static SpriteEffect *effects[2] = {};
+    if (effects[which] == nullptr) {
+        testing::internal::CaptureStdout();
+        effects[which] = load_sprite_effect(which == 0 ? "tests/effects/fixtures/flash.glsl"
+                                                       : "tests/effects/fixtures/grayscale.glsl");
+        testing::internal::GetCapturedStdout();
+    }
+    return effects[which];
+}
+void amount(int which, float value) {
+    set_effect_uniform(effect_file(which), "amount", &value, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,7 +125,42 @@ INSTANTIATE_TEST_SUITE_P(
                   {.target = 3}},
         BreakCase{"Camera",
                   [] { set_camera(Camera2D{}); sprite(); set_camera(Camera2D{{5, 5}, {0, 0}}); sprite(); },
-                  {.camera = 1}}),
+                  {.camera = 1}},
+        // Only the run that samples the texture ends, with the batches before it that hold
+        // anything; a texture nothing queued uses, or a value it already has, ends none.
+        BreakCase{"ResourceChanges",
+                  [] {
+                      static const uint8_t texels[16] = {};
+                      draw_quad({50, 50}, {4, 4}, {1, 1, 1, 1});
+                      draw_sprite(texture_a(), Rect{0, 0, 1, 1}, {50, 50}, {2, 2}, {1, 1, 1, 1});
+                      update_texture(texture_a(), 0, 0, 2, 2, texels);
+                      draw_sprite(0, Rect{0, 0, 1, 1}, {50, 50}, {2, 2}, {1, 1, 1, 1});
+                      update_texture(texture_a(), 0, 0, 2, 2, texels);
+                      set_texture_wrap(texture_a(), WRAP_CLAMP);
+                  },
+                  {.resource = 2}},
+        BreakCase{"PixelsReadBack",
+                  [] {
+                      uint8_t pixel[4];
+                      sprite();
+                      draw_quad({50, 50}, {4, 4}, {1, 1, 1, 1});
+                      read_pixels(0, 0, 1, 1, pixel);
+                      read_pixels(0, 0, 1, 1, pixel);
+                  },
+                  {.resource = 2}},
+        BreakCase{"EffectsSwitchedAndBack",
+                  [] { sprite(); set_sprite_effect(effect_file(0)); sprite(); set_sprite_effect(effect_file(1));
+                       sprite(); set_sprite_effect(effect_file(0)); sprite(); set_sprite_effect(nullptr); sprite(); },
+                  {.effect = 4}},
+        BreakCase{"SameEffectOrNothingQueued",
+                  [] { set_sprite_effect(effect_file(0)); set_sprite_effect(effect_file(1)); sprite();
+                       set_sprite_effect(effect_file(1)); sprite(); set_sprite_effect(nullptr); },
+                  {.effect = 1}},
+        // Only the current effect's values, and only a value that changes, end the run.
+        BreakCase{"EffectUniforms",
+                  [] { set_sprite_effect(effect_file(0)); amount(0, 0.5f); sprite(); amount(0, 0.5f); sprite();
+                       amount(1, 0.25f); sprite(); amount(0, 0.75f); sprite(); set_sprite_effect(nullptr); },
+                  {.effect = 2}}),
     [](const testing::TestParamInfo<BreakCase> &param) { return param.param.name; });
 
 } // namespace
