@@ -595,7 +595,7 @@ TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
                        "decides\n";
     EXPECT_EQ(setup_log.find(line) != std::string::npos, c.reported) << setup_log;
     // Eight runs of 1024 sprites: the third, the fifth and the seventh each start 2048 sprites
-    // after the last flush (or after the process began).
+    // after the last flush (or after set-up, whatever was drawn before it).
     EXPECT_EQ(flushes, c.flushes ? 3u : 0u);
     // The same frame the other way round draws the same pixels.
     auto [other, other_flushes] = frame_under(c.flushes ? "hardware" : "software");
@@ -837,7 +837,8 @@ TEST_P(SpriteDriverLimit, SetupEndsTheProcessWithItsLine) {
             fprintf(stderr, "set up\n");
             exit(0);
         },
-        testing::ExitedWithCode(c.line != nullptr ? 255 : 0), c.line != nullptr ? "" : "set up");
+        testing::ExitedWithCode(c.line != nullptr ? 255 : 0),
+        c.line != nullptr ? c.line : "set up");
 }
 
 INSTANTIATE_TEST_SUITE_P(
