@@ -16,7 +16,7 @@ void apply_draw_state();      // makes GL hold what was asked, with only the cal
 // The sprite clip of the window while a render target is begun, put back at its end.
 struct ClipBox {
     bool clipped;
-    GLint x, y;           // GL's scissor origin: bottom-left, in pixels of what is drawn into
+    GLint x, y;           // the top-left corner, in pixels of what is drawn into
     GLsizei width, height; // 0 x 0 when the clip draws nothing
 };
 ClipBox current_clip();
