@@ -11,6 +11,11 @@ GrowList<Batch *> batches = {};
 // Summed by every flush_batch; flush_batches ends the frame by moving the sums to last_frame.
 static FrameStats frame_sums = {};
 static FrameStats last_frame = {};
+static uint64_t frames_flushed = 0;
+
+uint64_t frame_number() {
+    return frames_flushed;
+}
 
 FrameStats frame_stats() {
     return last_frame;
@@ -157,6 +162,7 @@ void flush_batches() {
         batch->draw_calls = 0;
         flush_batch(batch);
     }
+    frames_flushed += 1;
     last_frame = frame_sums;
     frame_sums = FrameStats{};
 }

@@ -140,3 +140,16 @@ bool library_camera_bound() {
     return bound != 0 && (static_cast<GLuint>(bound) == window_block ||
                           static_cast<GLuint>(bound) == target_block);
 }
+
+// Once a frame: asking GL at every run would cost each draw a query.
+void check_camera_bound() {
+    static uint64_t checked_frame = UINT64_MAX;
+    if (checked_frame == frame_number()) {
+        return;
+    }
+    checked_frame = frame_number();
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
+    assert(bound != 0 && "no camera block at uniform binding 0: call set_camera() (or bind a block "
+                         "of your own there) before drawing sprites, text or shapes");
+}

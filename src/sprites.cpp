@@ -228,6 +228,7 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
+        check_camera_bound();
         const DriverChoices &choices = run->choices;
         bool white = choices.white_runs && tints == UINT32_MAX;
         bool affine = choices.affine && library_camera_bound();

@@ -124,4 +124,21 @@ TEST_F(Canvas, SetCameraRefusesANonFiniteRotationOffsetOrTarget) {
     }
 }
 
+// Fault: sprites drawn with nothing at uniform binding 0, every vertex at the origin: a black
+// window and no message. The program's own block counts as a camera.
+TEST_F(Canvas, SpritesWithNoCameraBlockFailAnAssertionNamingSetCamera) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+            canvas_test::solid_sprite(Vector2{10, 10}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+            flush_batches();
+        },
+        "src/camera.cpp:[0-9]+: .*no camera block at uniform binding 0: call set_camera\\(\\)");
+    vt::upload_test_camera();
+    canvas_test::solid_sprite(Vector2{10, 10}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+    flush_batches();
+    EXPECT_EQ(canvas_test::window_pixel(10, 10).r, 255) << "drawn under the program's own block";
+}
+
 } // namespace
