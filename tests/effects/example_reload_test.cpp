@@ -17,7 +17,7 @@ bool centre_is(const vt::Image &image, int r, int g, int b) {
 // after a good one, or that the example never notices; a bad file's log not shown.
 TEST(EffectsExample, ReloadsItsEffectFileWhenSavedAndSurvivesABadOne) {
     std::string dir = vt::make_temp_dir("effects-example");
-    vt::copy_assets(dir, {"sprite.vert", "sprite.frag", "sprite_untinted.frag", "cat.png"});
+    vt::copy_assets(dir, {"sprite.vert", "sprite.frag", "sprite_untinted.frag", "shape.vert", "shape.frag", "cat.png"});
     vt::ProcessResult made = vt::run({"/bin/mkdir", "-p", dir + "/assets/effects"});
     ASSERT_EQ(made.exit_status, 0);
     for (const char *name : {"hit_flash.glsl", "outline.glsl", "crt.glsl"}) {
