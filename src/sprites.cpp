@@ -215,6 +215,8 @@ Batch *create_sprite_batch() {
     batch->flush_callback = sprite_flush_callback;
     batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
     pipeline_flushes = want_pipeline_flushes(software);
+    // Counted from this set-up, so where a frame flushes does not depend on what came before it.
+    sprites_since_pipeline_flush = 0;
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
