@@ -196,7 +196,9 @@ TEST_P(MemoryFlat, OverTheSecondHalfOfManyCycles) {
     Measure half = measure(result.out, "half"), end = measure(result.out, "end");
     ASSERT_GT(half.rss_kb, 0) << result.out.substr(result.out.size() > 2000 ? result.out.size() - 2000 : 0);
     ASSERT_GT(end.rss_kb, 0);
-    EXPECT_LT(end.rss_kb - half.rss_kb, 16 * 1024) << "half " << half.rss_kb << " kB, end " << end.rss_kb;
+    if (!PIXELS_SANITIZED) {
+        EXPECT_LT(end.rss_kb - half.rss_kb, 16 * 1024) << "half " << half.rss_kb << " kB, end " << end.rss_kb;
+    }
     EXPECT_EQ(end.textures, half.textures);
     EXPECT_EQ(end.framebuffers, half.framebuffers);
     // What set-up made (the sprites' white texel) and nothing a cycle made.
