@@ -35,3 +35,9 @@ void camera_end_target();
 // Whether binding 0 holds one of the library's own camera blocks, whose view and projection are
 // affine (w is 1 at every vertex), rather than a block the program uploads itself.
 bool library_camera_bound();
+
+// The world's axis-aligned rectangle around what the camera bound at binding 0 can show of the
+// surface drawn into, inside the sprites' clip (an empty one, min > max, when the clip shows
+// nothing). False when that cannot be known (a program's block that is not affine, or none):
+// then anything may show.
+bool visible_world_bounds(Vector2 *world_min, Vector2 *world_max);
