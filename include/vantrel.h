@@ -496,9 +496,16 @@ struct FontMetrics {
 // truncated, bitmap-only, a collection, a bad size) one line with the reason and exit status 255.
 FontFace *load_font(const char *path, float pixel_size);
 FontMetrics font_metrics(const FontFace *font); // the font's own metrics at its pixel size
-// The box draw_text fills: width of the widest line, height = lines * line_height, in pixels;
-// {0, 0} for "". Glyphs may overhang it by their own bearings, a pixel or two.
+// The box the text's advances and lines take: width of the widest line, height = lines *
+// line_height, in pixels; {0, 0} for "". Its top-left corner is draw_text's position. Glyphs may
+// reach past it by their own bearings: a pixel or two in upright faces, 10 px and more in italic
+// ones at 64 px; measure_text_ink gives the pixels themselves.
 Vector2 measure_text(FontFace *font, const char *utf8);
+// The union of the glyphs' bitmaps as draw_text draws them, in measure_text's coordinates (the
+// box's top-left corner at {0, 0}): draw_text at a whole-pixel position p lights pixels only
+// inside it moved by p. {0, 0, 0, 0} when no glyph has pixels ("", spaces). Rasterises the
+// glyphs into the atlas as draw_text would.
+Rect measure_text_ink(FontFace *font, const char *utf8);
 // UTF-8 text with its box's top-left corner at position (window coordinates); the first
 // baseline is at position.y + ascender, each '\n' starts a line line_height lower. Positions are
 // rounded to whole pixels, so text is crisp and moves by whole pixels.
@@ -506,3 +513,8 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 // The same text through transform, which maps the box's top-left corner (0, 0) and pixels to
 // window coordinates; unrounded, sampled with linear filtering.
 void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
+
+// Where a line of utf8 may break by the Unicode line-breaking algorithm (UAX #14, as the ICU in
+// use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
+// the text's length last. Writes the first capacity of them and returns how many there are.
+uint32_t line_breaks(const char *utf8, uint32_t *offsets, uint32_t capacity);

@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config python3
   libglfw3-dev python3-glad libstb-dev libx11-dev libfreetype-dev libharfbuzz-dev
-  fonts-dejavu-core libharfbuzz-bin
+  fonts-dejavu-core fonts-dejavu-extra libharfbuzz-bin libicu-dev libfribidi-dev
+  unicode-data pango1.0-tools fonts-noto-cjk fonts-noto-color-emoji fonts-noto-core
   libgtest-dev libbenchmark-dev
   libgl1-mesa-dri xvfb xauth xdotool imagemagick x11-utils
   libxdamage-dev libxrandr-dev libcairo2-dev clang-14 libclang-rt-14-dev valgrind zlib1g-dev time

@@ -237,6 +237,8 @@ static float shape_line(FontCore *core, TextLayout *layout) {
     }
     hb_buffer_t *buffer = core->buffer;
     hb_buffer_clear_contents(buffer);
+    // Marks keep clusters of their own, so a mark after a tab is not taken for the tab.
+    hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
     hb_buffer_add_codepoints(buffer, core->codepoints.items, static_cast<int>(count), 0,
                              static_cast<int>(count));
     hb_buffer_guess_segment_properties(buffer);
@@ -250,6 +252,7 @@ static float shape_line(FontCore *core, TextLayout *layout) {
     for (unsigned i = 0; i < glyphs; i++) {
         // A tab was shaped as a space, so the glyphs around it shape as around a space; its
         // glyph draws nothing, and the pen goes to the next stop instead of the space's advance.
+        // A mark on it keeps its offset from the pen, now at the stop: over the tab's last space.
         if (info[i].cluster < count && core->tabs.items[info[i].cluster]) {
             pen = (pen / tab + 1) * tab;
             continue;

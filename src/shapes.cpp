@@ -103,9 +103,13 @@ void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float
     float denom = 1.0f + dot;
     // The miter is 1 / sin(turn / 2) thicknesses long, and 1 + dot is 2 sin^2(turn / 2).
     bool miter = denom >= 2.0f / (shape_miter_limit * shape_miter_limit);
-    // The inner miter point lies half * |cross| / denom along each segment from the joint.
-    bool shared =
-        denom > 0.0f && half * std::fabs(cross) <= 0.5f * std::fmin(in.length, out.length) * denom;
+    // The inner miter point lies half * tan(turn / 2) along each segment from the joint. The
+    // tangent is taken as sqrt((1 - dot) / (1 + dot)), not |cross| / (1 + dot): near a reversal
+    // both terms of that quotient are rounding noise (cross 0 over 1 + dot = 1.2e-7), which put
+    // the inner point on the joint and dropped a sliver of the stroke, where this form grows
+    // without bound and an exact reversal and a nearly exact one take the same branch.
+    float reach = 0.5f * std::fmin(in.length, out.length);
+    bool shared = denom > 0.0f && half * half * (1.0f - dot) <= reach * reach * denom;
     bool left_inner = cross > 0.0f;
     Edge in_butt = butt(at, in, half), out_butt = butt(at, out, half);
     Vector2 outer_in = left_inner ? in_butt.right : in_butt.left;

@@ -329,6 +329,12 @@ static inline void box_corners(float left, float top, const GlyphSlot &slot, Vec
     corners[3] = Vector2{right, bottom};
 }
 
+// Where draw_text puts a glyph's bitmap, its top-left texel, relative to the rounded origin.
+static inline Vector2 crisp_bitmap_corner(const PlacedGlyph &placed, const GlyphSlot &slot) {
+    return Vector2{std::round(placed.x) + static_cast<float>(slot.left),
+                   std::round(placed.y) - static_cast<float>(slot.top)};
+}
+
 // Crisp and steady: the origin is rounded once, and each glyph's offset from it is rounded on
 // its own, so the same string at x and at x + 0.3 lights the same pixels or the same shifted by
 // one, and every glyph's texels land on pixels one to one.
@@ -336,10 +342,32 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
     float origin_x = std::round(position.x), origin_y = std::round(position.y);
     queue_text(font, utf8, tint, true,
                [&](const PlacedGlyph &placed, const GlyphSlot &slot, Vector2 corners[4]) {
-                   box_corners(origin_x + std::round(placed.x) + static_cast<float>(slot.left),
-                               origin_y + std::round(placed.y) - static_cast<float>(slot.top), slot,
-                               corners);
+                   Vector2 corner = crisp_bitmap_corner(placed, slot);
+                   box_corners(origin_x + corner.x, origin_y + corner.y, slot, corners);
                });
+}
+
+Rect measure_text_ink(FontFace *font, const char *utf8) {
+    assert(font != NULL && utf8 != NULL &&
+           "measure_text_ink() needs a font from load_font() and a string");
+    layout_text(&font->core, utf8, &font->layout);
+    float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
+        const PlacedGlyph &placed = font->layout.glyphs.items[i];
+        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
+        if (slot == nullptr) {
+            continue;
+        }
+        Vector2 corner = crisp_bitmap_corner(placed, *slot);
+        left = std::min(left, corner.x);
+        top = std::min(top, corner.y);
+        right = std::max(right, corner.x + static_cast<float>(slot->width));
+        bottom = std::max(bottom, corner.y + static_cast<float>(slot->height));
+    }
+    if (right < left) {
+        return Rect{0.0f, 0.0f, 0.0f, 0.0f};
+    }
+    return Rect{left, top, right - left, bottom - top};
 }
 
 // The box's top-left corner is the transform's origin; glyphs keep their unrounded positions and

@@ -113,6 +113,23 @@ std::vector<std::pair<int, int>> unmatched(const Frame &a, const Frame &b) {
     return missing;
 }
 
+// Pixels where `ours` is dark although cairo covers at least `covered` of them, or lit although
+// cairo covers at most `bare`: the neighbourhood rule above lets an edge drift by most of a pixel,
+// these hold each pixel centre to cairo's own coverage of its pixel.
+std::vector<std::pair<int, int>> contradicted(const Frame &ours, const Frame &cairo, int covered,
+                                              int bare) {
+    std::vector<std::pair<int, int>> wrong;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            bool on = ours.at(x, y) >= 128;
+            if ((!on && cairo.at(x, y) >= covered) || (on && cairo.at(x, y) <= bare)) {
+                wrong.emplace_back(x, y);
+            }
+        }
+    }
+    return wrong;
+}
+
 std::string first_few(const std::vector<std::pair<int, int>> &pixels) {
     std::string text;
     for (size_t i = 0; i < pixels.size() && i < 8; i++) {
@@ -132,6 +149,8 @@ int lit(const Frame &frame) {
 // The points the polyline cases share with their cairo paths.
 constexpr Vector2 sharp_and_shallow[] = {{100, 300}, {400, 250}, {700, 300}, {420, 340}};
 constexpr Vector2 closed_triangle[] = {{200, 450}, {400, 100}, {600, 450}};
+constexpr Vector2 closed_triangle_repeating_first[] = {{200, 450}, {400, 100}, {600, 450},
+                                                       {200, 450}};
 constexpr Vector2 hairpin[] = {{100, 300}, {700, 310}, {100, 322}};
 constexpr Vector2 with_repeats[] = {{150, 500}, {150, 500}, {350, 380}, {350, 380},
                                     {350, 380}, {600, 520}, {600, 520}};
@@ -174,6 +193,12 @@ TEST_P(ShapeAgainstCairo, LightsTheSamePixelsToWithinAPixel) {
                                << " pixels lit beyond cairo's: " << first_few(extra);
     EXPECT_TRUE(missing.empty()) << missing.size()
                                  << " of cairo's pixels not lit: " << first_few(missing);
+    // A lit pixel has its centre inside the shape, so cairo covers some of it; a dark one has its
+    // centre outside, or under a quarter pixel inside a curve (circle_max_gap), so cairo leaves
+    // some of it bare. The margins are cairo's own error on curves (up to 38/255).
+    std::vector<std::pair<int, int>> wrong = contradicted(ours, theirs, 242, 4);
+    EXPECT_TRUE(wrong.empty()) << wrong.size()
+                               << " pixels against cairo's coverage: " << first_few(wrong);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -225,6 +250,17 @@ INSTANTIATE_TEST_SUITE_P(
                               }},
                     CairoCase{"ClosedPolyline",
                               [] { draw_polyline(closed_triangle, 3, 10, white, true); },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 10);
+                                  cairo_path(cr, closed_triangle);
+                                  cairo_close_path(cr);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"ClosedPolylineRepeatingItsFirstPoint",
+                              [] {
+                                  draw_polyline(closed_triangle_repeating_first, 4, 10, white,
+                                                true);
+                              },
                               [](cairo_t *cr) {
                                   cairo_set_line_width(cr, 10);
                                   cairo_path(cr, closed_triangle);
@@ -316,6 +352,7 @@ struct CircleCase {
     const char *name;
     Vector2 centre;
     float radius;
+    float radius_y = 0.0f; // an ellipse of radii {radius, radius_y}; 0: a circle
 };
 void PrintTo(const CircleCase &c, std::ostream *out) {
     *out << c.name;
@@ -325,15 +362,21 @@ class CircleSegments : public Shapes, public testing::WithParamInterface<CircleC
 
 // Faults: a fixed segment count (a large circle then departs by pixels between its vertices, a
 // small one becomes a diamond), a count allowing more than a quarter pixel, the rim placed
-// outside the circle, a count or rotation step kept from the circle drawn before. No segment count
-// is read: every pixel centre deeper inside the true circle than the quarter pixel must be lit, and
-// none outside it.
+// outside the circle, a count or rotation step kept from the circle drawn before, an ellipse's
+// count taken from its smaller radius (0.6 px inside at its long ends). No segment count is read:
+// every pixel centre deeper inside the true outline than the quarter pixel must be lit, and none
+// outside it.
 TEST_P(CircleSegments, PolygonStaysWithinAQuarterPixelOfTheCircle) {
     const CircleCase &c = GetParam();
+    double rx = c.radius, ry = c.radius_y > 0.0f ? c.radius_y : c.radius;
     Frame frame = render([&] {
         // Another size first, out of sight: a count or a step kept from it would show.
         draw_circle(Vector2{-500, -500}, c.radius < 10 ? 300.0f : 2.0f, white);
-        draw_circle(c.centre, c.radius, white);
+        if (c.radius_y > 0.0f) {
+            draw_ellipse(c.centre, Vector2{c.radius, c.radius_y}, white);
+        } else {
+            draw_circle(c.centre, c.radius, white);
+        }
     });
     const double slack = 0.02; // the rasteriser's sub-pixel grid
     int inside = 0, gaps = 0, outside = 0;
@@ -341,16 +384,21 @@ TEST_P(CircleSegments, PolygonStaysWithinAQuarterPixelOfTheCircle) {
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             double dx = x + 0.5 - c.centre.x, dy = y + 0.5 - c.centre.y;
-            double distance = std::sqrt(dx * dx + dy * dy);
+            // The signed distance to the outline, exact for a circle and to second order for an
+            // ellipse: g / |grad g| for g = sqrt((dx / rx)^2 + (dy / ry)^2) - 1.
+            double f = std::sqrt(dx * dx / (rx * rx) + dy * dy / (ry * ry));
+            double gx = dx / (rx * rx), gy = dy / (ry * ry);
+            double distance = f == 0.0 ? -std::min(rx, ry)
+                                       : (f - 1.0) * f / std::sqrt(gx * gx + gy * gy);
             bool on = frame.at(x, y) >= 128;
-            if (distance < c.radius - circle_max_gap - slack) {
+            if (distance < -circle_max_gap - slack) {
                 inside++;
                 if (!on) {
                     gaps++;
                     if (where.size() < 120)
                         append_point(&where, x, y);
                 }
-            } else if (distance > c.radius + slack && on) {
+            } else if (distance > slack && on) {
                 outside++;
             }
         }
@@ -365,31 +413,155 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(CircleCase{"Small", {100.3f, 100.6f}, 3.3f},
                     CircleCase{"Medium", {400.2f, 300.1f}, 41.0f},
                     // Its top crosses the window: vertices hundreds of pixels apart.
-                    CircleCase{"VeryLarge", {400.0f, 30300.0f}, 30000.0f}),
+                    CircleCase{"VeryLarge", {400.0f, 30300.0f}, 30000.0f},
+                    CircleCase{"WideEllipse", {400.3f, 300.2f}, 330.0f, 120.0f},
+                    CircleCase{"TallEllipse", {400.1f, 300.4f}, 90.0f, 290.0f}),
     [](const testing::TestParamInfo<CircleCase> &param) { return param.param.name; });
+
+// Fault: the count rounded down to a multiple of four, or not the fewest. The pixels above see a
+// 0.31-px gap only where a pixel centre happens to fall into it; the rule itself is what
+// circle_segments promises, held for radii from a quarter pixel to far beyond the window.
+TEST(CircleSegmentCount, IsTheFewestMultipleOfFourWithinTheGap) {
+    auto gap = [](double radius, uint32_t segments) {
+        return radius * (1.0 - std::cos(M_PI / segments));
+    };
+    std::string wrong;
+    for (double radius = 0.25; radius < 1.0e6; radius *= 1.0137) {
+        float r = static_cast<float>(radius);
+        uint32_t n = circle_segments(r);
+        bool ok = n % 4 == 0 && n >= circle_min_segments && n <= circle_max_segments &&
+                  (n == circle_max_segments || gap(r, n) <= circle_max_gap * (1.0 + 1e-9)) &&
+                  (n == circle_min_segments || gap(r, n - 4) > circle_max_gap);
+        if (!ok && wrong.size() < 200) {
+            wrong += std::to_string(r) + ": " + std::to_string(n) + " segments, gap " +
+                     std::to_string(gap(r, n)) + "; ";
+        }
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong;
+}
+
+struct Reversal {
+    Vector2 points[3];
+    float thickness;
+};
+
+// Pixels whose lighting contradicts the union of the reversal's two butt-ended segments: dark
+// with the centre inside either, or lit with the centre outside both, beyond the rasteriser's
+// sub-pixel grid.
+std::vector<std::pair<int, int>> against_segments(const Frame &frame, const Reversal &r) {
+    const double slack = 0.02;
+    std::vector<std::pair<int, int>> wrong;
+    double half = 0.5 * r.thickness;
+    int x0 = static_cast<int>(std::floor(std::min({r.points[0].x, r.points[1].x, r.points[2].x}) - half - 2));
+    int x1 = static_cast<int>(std::ceil(std::max({r.points[0].x, r.points[1].x, r.points[2].x}) + half + 2));
+    int y0 = static_cast<int>(std::floor(std::min({r.points[0].y, r.points[1].y, r.points[2].y}) - half - 2));
+    int y1 = static_cast<int>(std::ceil(std::max({r.points[0].y, r.points[1].y, r.points[2].y}) + half + 2));
+    for (int y = std::max(y0, 0); y < std::min(y1, height); y++) {
+        for (int x = std::max(x0, 0); x < std::min(x1, width); x++) {
+            // How deep the centre lies inside the nearer segment: negative outside both.
+            double depth = -1e9;
+            for (int s = 0; s < 2; s++) {
+                double ax = r.points[s].x, ay = r.points[s].y;
+                double dx = r.points[s + 1].x - ax, dy = r.points[s + 1].y - ay;
+                double length = std::sqrt(dx * dx + dy * dy);
+                double along = ((x + 0.5 - ax) * dx + (y + 0.5 - ay) * dy) / length;
+                double across = std::fabs((x + 0.5 - ax) * dy - (y + 0.5 - ay) * dx) / length;
+                depth = std::max(depth, std::min({along, length - along, half - across}));
+            }
+            bool on = frame.at(x, y) >= 128;
+            if ((depth > slack && !on) || (depth < -slack && on)) {
+                wrong.emplace_back(x, y);
+            }
+        }
+    }
+    return wrong;
+}
+
+// Fault: a stroke turning back on itself exactly losing a sliver (or shifting) where rounding
+// leaves 1 + dot a little above 0 with no cross product: the join took the branch that shares
+// an inner miter point and put that point on the joint. The stroke must be the two segments'
+// union, as it is when 1 + dot rounds to 0. The first case is the one first seen; the rest are
+// 200 reversals along the axes and 120 at random angles, 48 to a frame.
+TEST_F(Shapes, PolylineTurningBackOnItselfDrawsBothSegmentsWhole) {
+    std::vector<Reversal> cases = {{{{300, 72.575f}, {300, 20}, {300, 33.417f}}, 3.7f}};
+    uint32_t state = 12345;
+    auto uniform = [&state](float low, float high) {
+        state = state * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (int i = 0; i < 320; i++) {
+        int cell = i % 48;
+        Vector2 joint = {100.0f * (cell % 8) + uniform(35, 65), 100.0f * (cell / 8) + uniform(35, 65)};
+        float angle = i < 200 ? static_cast<float>(M_PI / 2 * (i % 4)) : uniform(0, 2 * M_PI);
+        Vector2 dir = {std::cos(angle), std::sin(angle)};
+        if (i < 200) {
+            dir = Vector2{std::round(dir.x), std::round(dir.y)};
+        }
+        float in = uniform(5, 26), out = uniform(3, 26);
+        cases.push_back({{{joint.x - dir.x * in, joint.y - dir.y * in},
+                          joint,
+                          {joint.x - dir.x * out, joint.y - dir.y * out}},
+                         uniform(1, 8)});
+    }
+    std::string where;
+    size_t failed = 0;
+    // The first case alone, then the random ones a cell each.
+    for (size_t first = 0; first < cases.size(); first = first == 0 ? 1 : first + 48) {
+        size_t last = first == 0 ? 1 : std::min(first + 48, cases.size());
+        Frame frame = render([&] {
+            for (size_t i = first; i < last; i++) {
+                draw_polyline(cases[i].points, 3, cases[i].thickness, white, false);
+            }
+        });
+        SetUp();
+        for (size_t i = first; i < last; i++) {
+            std::vector<std::pair<int, int>> wrong = against_segments(frame, cases[i]);
+            if (!wrong.empty()) {
+                failed++;
+                if (where.size() < 600) {
+                    const Reversal &r = cases[i];
+                    char text[160];
+                    snprintf(text, sizeof text, "{%.9g, %.9g} {%.9g, %.9g} {%.9g, %.9g} at %.9g: ",
+                             r.points[0].x, r.points[0].y, r.points[1].x, r.points[1].y,
+                             r.points[2].x, r.points[2].y, r.thickness);
+                    where += text + std::to_string(wrong.size()) + " pixels wrong, " +
+                             first_few(wrong) + "\n";
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0u) << where;
+}
 
 struct TranslucentCase {
     const char *name;
     void (*draw)(Vector4 colour);
+    void (*cairo)(cairo_t *); // the same shape, opaque
 };
 void PrintTo(const TranslucentCase &c, std::ostream *out) {
     *out << c.name;
 }
 
-// A straight run through collinear points, a miter, a bevel beyond the limit, and a repeat.
+// A straight run through collinear points, miters, and a repeat (its turns all stay within the
+// miter limit: the bevel is sharp_and_shallow's).
 constexpr Vector2 translucent_run[] = {{80, 100},  {250, 100}, {420, 100}, {600, 160},
                                        {600, 160}, {700, 400}, {300, 250}, {120, 520}};
+constexpr Vector2 translucent_run_once[] = {{80, 100},  {250, 100}, {420, 100}, {600, 160},
+                                            {700, 400}, {300, 250}, {120, 520}};
 
 class TranslucentStroke : public Shapes, public testing::WithParamInterface<TranslucentCase> {};
 
 // Faults: pieces of a stroke overlapping where they meet (segments ending square at every joint,
 // a miter drawn over both segments, rectangle bands that share their corners, a ring's quads
-// overlapping), which blends a translucent colour twice there; or a gap between them.
+// overlapping), which blends a translucent colour twice there; or a gap between them (a bevel's
+// wedge left out, a join's edges not shared), which cairo's coverage shows: every pixel cairo
+// covers whole is blended exactly once, and none it leaves bare is touched.
 TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
     const TranslucentCase &c = GetParam();
     Frame frame = render([&] { c.draw(Vector4{1, 1, 1, 0.5f}); });
-    int once = 0, twice = 0;
-    std::string where;
+    Frame theirs = render_cairo(c.cairo);
+    int once = 0, twice = 0, gaps = 0, strays = 0;
+    std::string where, gap_where;
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x++) {
             int v = frame.at(x, y);
@@ -399,36 +571,99 @@ TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
                 if (where.size() < 120)
                     append_point(&where, x, y);
             }
+            if (theirs.at(x, y) == 255 && !(v >= 126 && v <= 129)) {
+                gaps++;
+                if (gap_where.size() < 120)
+                    append_point(&gap_where, x, y);
+            }
+            strays += theirs.at(x, y) == 0 && v != 0;
         }
     }
     EXPECT_GT(once, 1000);
     EXPECT_EQ(twice, 0) << "pixels blended more than once: " << where;
+    EXPECT_EQ(gaps, 0) << "pixels cairo covers whole not blended once: " << gap_where;
+    EXPECT_EQ(strays, 0) << "pixels blended where cairo covers nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Strokes, TranslucentStroke,
     testing::Values(
         TranslucentCase{"OpenPolyline",
-                        [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, false); }},
+                        [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, false); },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 14);
+                            cairo_path(cr, translucent_run_once);
+                            cairo_stroke(cr);
+                        }},
         TranslucentCase{"ClosedPolyline",
-                        [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, true); }},
+                        [](Vector4 c) { draw_polyline(translucent_run, 8, 14, c, true); },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 14);
+                            cairo_path(cr, translucent_run_once);
+                            cairo_close_path(cr);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"PolylineWithABevel",
+                        [](Vector4 c) { draw_polyline(sharp_and_shallow, 4, 12, c, false); },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 12);
+                            cairo_path(cr, sharp_and_shallow);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"ClosedPolylineRepeatingItsFirstPoint",
+                        [](Vector4 c) {
+                            draw_polyline(closed_triangle_repeating_first, 4, 14, c, true);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 14);
+                            cairo_path(cr, closed_triangle);
+                            cairo_close_path(cr);
+                            cairo_stroke(cr);
+                        }},
         TranslucentCase{"RectOutline",
                         [](Vector4 c) {
                             draw_rect_outline({400, 300}, {300, 200}, 30, c);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 30);
+                            cairo_rectangle(cr, 250, 200, 300, 200);
+                            cairo_stroke(cr);
                         }},
         TranslucentCase{"RectOutlineThickerThanItsHole",
                         [](Vector4 c) {
                             draw_rect_outline({400, 300}, {40, 300}, 60, c);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_rectangle(cr, 350, 120, 100, 360);
+                            cairo_fill(cr);
                         }},
         TranslucentCase{"CircleOutline",
                         [](Vector4 c) {
                             draw_circle_outline({400, 300}, 150, 40, c);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 40);
+                            cairo_arc(cr, 400, 300, 150, 0, 2 * M_PI);
+                            cairo_stroke(cr);
                         }},
         TranslucentCase{"Ellipse",
                         [](Vector4 c) {
                             draw_ellipse({400, 300}, {300, 200}, c);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_save(cr);
+                            cairo_translate(cr, 400, 300);
+                            cairo_scale(cr, 300, 200);
+                            cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                            cairo_restore(cr);
+                            cairo_fill(cr);
                         }},
-        TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); }}),
+        TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); },
+                        [](cairo_t *cr) {
+                            cairo_path(cr, heptagon);
+                            cairo_close_path(cr);
+                            cairo_fill(cr);
+                        }}),
     [](const testing::TestParamInfo<TranslucentCase> &param) { return param.param.name; });
 
 // Faults: shapes in a batch of their own (drawn before or after every sprite, whatever the call

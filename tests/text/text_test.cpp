@@ -157,9 +157,11 @@ const TextCase text_cases[] = {
      "c\xed\xa0\x80"
      "d\xf0\x80\x80\x80"
      "e\xf4\x90\x80\x80"
+     "g\xe0\x80\xaf" // an overlong '/'
      "f\xe2\x82",
-     {{'a',    0xfffd, 'b',    0xfffd, 0xfffd, 'c',    0xfffd, 0xfffd, 0xfffd, 'd',   0xfffd,
-       0xfffd, 0xfffd, 0xfffd, 'e',    0xfffd, 0xfffd, 0xfffd, 0xfffd, 'f',    0xfffd}}},
+     {{'a',    0xfffd, 'b',    0xfffd, 0xfffd, 'c', 0xfffd, 0xfffd, 0xfffd,
+       'd',    0xfffd, 0xfffd, 0xfffd, 0xfffd, 'e', 0xfffd, 0xfffd, 0xfffd,
+       0xfffd, 'g',    0xfffd, 0xfffd, 0xfffd, 'f', 0xfffd}}},
     {"Empty", "", {}},
     {"TrailingNewline", "abc\n", {{'a', 'b', 'c'}, {}}},
     {"ThreeLines",
@@ -170,6 +172,10 @@ const TextCase text_cases[] = {
     {"RepeatedLine",
      "Wave\nWave\nWave",
      {{'W', 'a', 'v', 'e'}, {'W', 'a', 'v', 'e'}, {'W', 'a', 'v', 'e'}}},
+    // A line first shaped below another is cached with its own glyphs alone.
+    {"RepeatedLaterLine",
+     "Top\nWave\nWave",
+     {{'T', 'o', 'p'}, {'W', 'a', 'v', 'e'}, {'W', 'a', 'v', 'e'}}},
 };
 
 class TextLayout : public Text, public testing::WithParamInterface<TextCase> {};
@@ -238,6 +244,59 @@ INSTANTIATE_TEST_SUITE_P(Strings, TextLayout, testing::ValuesIn(text_cases),
                              return param.param.name;
                          });
 
+struct InkCase {
+    const char *name;
+    const char *font;
+    float px;
+    const char *utf8;
+};
+void PrintTo(const InkCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class TextInk : public Text, public testing::WithParamInterface<InkCase> {};
+
+// Faults: the ink box taken from the advances (an italic "fluff" reaches about 10 px past its
+// box at 64 px), from one line or one glyph only, without the rounding draw_text places glyphs
+// with, or without the .notdef box a missing glyph draws.
+TEST_P(TextInk, HoldsEveryLitPixelAndNoMore) {
+    const InkCase &c = GetParam();
+    FontFace *face = font(c.px, c.font);
+    Rect ink = measure_text_ink(face, c.utf8);
+    const Vector2 at = {37.0f, 41.0f};
+    draw_text(face, c.utf8, at, white);
+    flush_batches();
+    Box lit = lit_box(read_frame());
+    if (lit.empty()) {
+        EXPECT_EQ(ink.width, 0.0f);
+        EXPECT_EQ(ink.height, 0.0f);
+        EXPECT_EQ(ink.x, 0.0f);
+        EXPECT_EQ(ink.y, 0.0f);
+        return;
+    }
+    // Every lit pixel inside, and each edge at most the one texel of a bitmap's edge from the
+    // nearest lit pixel.
+    const float left = at.x + ink.x, top = at.y + ink.y;
+    const float right = left + ink.width, bottom = top + ink.height;
+    EXPECT_LE(left, lit.left);
+    EXPECT_LE(top, lit.top);
+    EXPECT_GE(right, lit.right + 1);
+    EXPECT_GE(bottom, lit.bottom + 1);
+    EXPECT_GE(left + 1, lit.left);
+    EXPECT_GE(top + 1, lit.top);
+    EXPECT_LE(right - 1, lit.right + 1);
+    EXPECT_LE(bottom - 1, lit.bottom + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strings, TextInk,
+    testing::Values(InkCase{"ItalicPastItsBox", TEST_ITALIC_FONT, 64.0f, "fluff"},
+                    InkCase{"TwoLines", TEST_FONT, 32.0f, "jolly\nWave"},
+                    InkCase{"MissingCodePoint", TEST_FONT, 32.0f, "\xe6\xbc\xa2"},
+                    InkCase{"SpacesOnly", TEST_FONT, 32.0f, "   \t "},
+                    InkCase{"Empty", TEST_FONT, 32.0f, ""}),
+    [](const testing::TestParamInfo<InkCase> &param) { return param.param.name; });
+
 // Faults: the line cache serving another line's shaping (slots matched by length, or by hash
 // alone), or a stale advance. 600 three-letter words of varied widths share 256 slots; each is
 // measured against the same word padded with 300 ignored '\r', longer than any cached line, so
@@ -262,6 +321,32 @@ TEST_F(Text, CachedLinesMeasureAsShapedAfresh) {
     EXPECT_EQ(wrong, 0);
 }
 
+// Faults: a line cached with glyphs that are not its own (the lines above it in the same
+// layout, or stale ones past the layout's end), so drawing it from the cache adds glyphs. The
+// same lines padded with ignored '\r' past line_cache_bytes are shaped afresh every time.
+TEST_F(Text, CachedLinesDrawAsShapedAfresh) {
+    FontFace *face = font(24.0f);
+    const std::vector<std::string> lines = {"Top", "Wave", "Wave", "jolly", "Wave"};
+    std::string cached, fresh;
+    for (const std::string &line : lines) {
+        cached += (cached.empty() ? "" : "\n") + line;
+        fresh += (fresh.empty() ? "" : "\n") + line + std::string(300, '\r');
+    }
+    const Vector2 at = {20.0f, 20.0f};
+    draw_text(face, fresh.c_str(), at, white);
+    flush_batches();
+    Frame expected = read_frame();
+    ASSERT_FALSE(lit_box(expected).empty());
+    // The first draw caches "Wave" as a second line and draws the later ones from it; the
+    // second draws every line from the cache.
+    for (int pass = 0; pass < 2; pass++) {
+        clear();
+        draw_text(face, cached.c_str(), at, white);
+        flush_batches();
+        EXPECT_TRUE(read_frame().rgba == expected.rgba) << "pass " << pass;
+    }
+}
+
 // Fault: tab stops counted from the wrong place, or a tab shaped as an ordinary space.
 TEST_F(Text, TabsAdvanceToTheNextMultipleOfFourSpaces) {
     const float px = 32.0f;
@@ -281,6 +366,23 @@ TEST_F(Text, TabsAdvanceToTheNextMultipleOfFourSpaces) {
     EXPECT_NEAR(measure_text(face, "a\tb").x, 4 * space + b, 0.05f);
     EXPECT_NEAR(measure_text(face, "mm\tb").x, 8 * space + b, 0.05f);
     EXPECT_NEAR(measure_text(face, "\t\t").x, 8 * space, 0.05f);
+}
+
+// Fault: a combining mark after a tab merged into the tab's cluster and taken for the tab: the
+// pen went to one stop more and the mark was never drawn.
+TEST_F(Text, AMarkAfterATabIsDrawnAndTakesNoStop) {
+    FontFace *face = font(32.0f);
+    const char tab_mark[] = "\t\xcc\x81"; // U+0301 COMBINING ACUTE ACCENT
+    EXPECT_NEAR(measure_text(face, (std::string(tab_mark) + "x").c_str()).x,
+                measure_text(face, "\tx").x, 0.02f);
+    const Vector2 at = {40.0f, 40.0f};
+    draw_text(face, tab_mark, at, white);
+    flush_batches();
+    Box lit = lit_box(read_frame());
+    ASSERT_FALSE(lit.empty()) << "the mark is drawn";
+    // Over the tab's own span, not a stop further on.
+    EXPECT_GE(lit.left, at.x);
+    EXPECT_LE(lit.right + 1, at.x + measure_text(face, "\t").x + 2);
 }
 
 // Fault: metrics other than the font's own (FreeType's rounded size metrics, or a guess from the
