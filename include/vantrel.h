@@ -162,6 +162,7 @@ struct DrawBreaks {
     uint32_t target;  // begin_render_target or end_render_target with anything queued
     uint32_t camera;  // set_camera with anything queued
     uint32_t full;    // a batch's capacity reached
+    uint32_t resource; // what queued draws use updated, resampled or freed, or pixels read back
     uint32_t mesh;    // draw_sprite_mesh or draw_tile_map with anything queued beneath it
 };
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
@@ -181,7 +182,8 @@ FrameStats frame_stats(); // the last frame's figures, as above
 
 // The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
-                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_MESH };
+                 DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE,
+                 DRAW_BREAK_MESH };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
 void flush_batch_because(Batch *batch, DrawBreak kind);
 // Flushes every batch that has anything queued, each counted under that kind: what changing the
@@ -325,8 +327,8 @@ inline constexpr GLint sprite_transform_location = 1023;
 extern Batch *sprite_batch; // null until setup_sprites()
 
 // Creates sprite_batch (registered after the batches before it, so drawn over them) and its
-// program from assets/sprite.vert and assets/sprite.frag; exits with 255 on a driver with no
-// texture unit above 31.
+// programs from assets/sprite.vert with assets/sprite.frag, and with assets/sprite_untinted.frag
+// for runs tinted all white; exits with 255 on a driver with no texture unit above 31.
 void setup_sprites();
 // A sprite batch of sprites_per_draw records with its program and run state, drawn pulled.
 Batch *create_sprite_batch();
@@ -518,3 +520,59 @@ void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4
 // use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
 // the text's length last. Writes the first capacity of them and returns how many there are.
 uint32_t line_breaks(const char *utf8, uint32_t *offsets, uint32_t capacity);
+
+// ---------------------------------------------------------------------------------------------
+// A program's own pixels and what it frees (src/texture_lifetimes.cpp, src/read_back.cpp; the
+// makers beside load_texture, load_font and create_render_target). Everything made here follows
+// load_texture: an immutable GL_RGBA8 texture of one level, rows top first, one log line; a size
+// below 1, over GL_MAX_TEXTURE_SIZE or over max_image_pixels prints one line and exits with 255.
+//
+// Who owns what: a texture, font or render target belongs to the program from the call that
+// made it until the free_ call that ends it; the library keeps nothing of it afterwards. The
+// _memory loaders copy what they keep, so the caller's bytes may be freed when they return. A
+// free_, an update or a change of sampling first draws whatever queued draw still uses what it
+// changes, so everything queued before it draws as it was queued (counted in
+// frame_stats().breaks.resource); nothing else is drawn early. Freeing 0 or nullptr does nothing.
+
+enum TextureFilter { FILTER_LINEAR, FILTER_NEAREST };
+enum TextureWrap { WRAP_CLAMP, WRAP_REPEAT, WRAP_MIRROR };
+
+// A width x height texture of the program's pixels: width * height * 4 bytes of RGBA, rows top
+// first and packed; nullptr makes it transparent black. Linear filtering, clamped, as
+// load_texture's; refused sizes as above.
+GLuint create_texture(int width, int height, const uint8_t *rgba);
+// Replaces the region at (x, y), width x height texels, (0, 0) the top-left texel, with rgba
+// (width * height * 4 bytes, rows top first). Sprites queued before it show the old texels, those
+// queued after the new. A region outside the texture or a null rgba is an assertion.
+void update_texture(GLuint texture, int x, int y, int width, int height, const uint8_t *rgba);
+// An encoded image of size bytes, decoded and refused exactly as load_texture decodes and
+// refuses a file, `name` standing for the path in its log lines.
+GLuint load_texture_memory(const uint8_t *bytes, size_t size, const char *name);
+// How sprites and textured quads queued from now on sample the texture (both directions).
+void set_texture_filter(GLuint texture, TextureFilter filter);
+void set_texture_wrap(GLuint texture, TextureWrap wrap);
+// Deletes a texture made by create_texture, load_texture or load_texture_memory, after drawing
+// what queued draws use it. A render target's texture is an assertion: free_render_target it.
+void free_texture(GLuint texture);
+
+struct FontFace;
+struct RenderTarget;
+// A TrueType or OpenType font of size bytes, loaded and refused exactly as load_font loads and
+// refuses a file, `name` standing for the path in its log lines.
+FontFace *load_font_memory(const uint8_t *bytes, size_t size, float pixel_size, const char *name);
+// Releases the font's atlas pages, its FreeType face, its HarfBuzz font and its caches, after
+// drawing the queued text that uses it. Using the font afterwards is an assertion where the
+// library can tell (text and metrics of a font no longer loaded).
+void free_font(FontFace *font);
+// Deletes the target's framebuffer and texture, after drawing what queued draws use its texture,
+// and zeroes *target. The target being drawn into is an assertion: end_render_target() first.
+void free_render_target(RenderTarget *target);
+
+// The pixels of what is being drawn into (the render target begun, else the window's framebuffer,
+// in its pixels), after drawing everything queued: width x height from (x, y), (0, 0) the
+// top-left pixel, rows top first, as draw_sprite places them; width * height * 4 bytes of RGBA.
+// A region outside it or a null rgba is an assertion.
+void read_pixels(int x, int y, int width, int height, uint8_t *rgba);
+// A PNG at path of all of what is being drawn into, decoding to exactly read_pixels' bytes. A path
+// that cannot be written prints one line naming it and returns false; it never ends the process.
+bool save_screenshot(const char *path);

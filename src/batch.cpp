@@ -109,8 +109,9 @@ void count_draw(uint64_t vertices, uint64_t bytes_uploaded) {
 
 void flush_batch_because(Batch *batch, DrawBreak kind) {
     DrawBreaks &breaks = frame_sums.breaks;
-    uint32_t *counters[] = {&breaks.texture, &breaks.blend,  &breaks.clip, &breaks.target,
-                            &breaks.camera,  &breaks.full,   &breaks.mesh};
+    uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
+                            &breaks.target,  &breaks.camera, &breaks.full,
+                            &breaks.resource, &breaks.mesh};
     *counters[kind] += 1;
     flush_batch(batch);
 }

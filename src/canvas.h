@@ -36,6 +36,16 @@ void camera_end_target();
 // affine (w is 1 at every vertex), rather than a block the program uploads itself.
 bool library_camera_bound();
 
+// Whether a batch's queued draws sample the texture: a sprite batch's open run
+// (src/sprites.cpp), or a textured-quad batch's units (src/textures.cpp).
+bool sprite_run_uses(const Batch *batch, GLuint texture);
+bool textured_quads_use(const Batch *batch, GLuint texture);
+// Draws what queued draws use the texture before it changes or goes (src/texture_lifetimes.cpp):
+// the last batch that uses it, and the batches before it that hold anything, so layering holds,
+// each counted as a DRAW_BREAK_RESOURCE; nothing when none uses it.
+void draw_queued_uses(GLuint texture);
+bool render_target_texture(GLuint texture); // a live render target's, which free_texture refuses
+
 // The world's axis-aligned rectangle around what the camera bound at binding 0 can show of the
 // surface drawn into, inside the sprites' clip (an empty one, min > max, when the clip shows
 // nothing). False when that cannot be known (a program's block that is not affine, or none):

@@ -106,6 +106,23 @@ static const char *refuse(FontCore *core, const char *reason) {
     return reason;
 }
 
+const char *open_font_memory(FontCore *core, const uint8_t *bytes, uint64_t size, float pixel_size) {
+    *core = FontCore{};
+    if (size == 0 || size > font_file_limit) {
+        return check_font_bytes(nullptr, size);
+    }
+    uint8_t *data = static_cast<uint8_t *>(malloc(size));
+    if (data == nullptr) {
+        fail_out_of_memory("a font's bytes", size);
+    }
+    memcpy(data, bytes, size);
+    const char *reason = open_font_core(core, data, size, pixel_size);
+    if (reason != nullptr) {
+        free(data);
+    }
+    return reason;
+}
+
 const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float pixel_size) {
     *core = FontCore{};
     if (!font_pixel_size_ok(pixel_size)) {

@@ -56,6 +56,10 @@ const char *check_font_bytes(const uint8_t *data, uint64_t size);
 // released, or null with core filled in. core->data must stay valid; close_font_core frees it.
 const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float pixel_size);
 void close_font_core(FontCore *core);
+// open_font_core of a copy of the caller's bytes, which it may free when this returns: the form
+// load_font_memory opens. The size is checked before anything is copied; the copy is released
+// on a refusal, and with the face by close_font_core.
+const char *open_font_memory(FontCore *core, const uint8_t *bytes, uint64_t size, float pixel_size);
 
 // One glyph of laid-out text: its pen position relative to the text box's top-left corner, the
 // baseline's y, in pixels, unrounded.

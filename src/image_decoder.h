@@ -36,3 +36,21 @@ bool image_refused(const ImageHeader &header, uint32_t max_side, uint64_t max_pi
 // with "Out of memory", and image_buffer_refused says why. UINT64_MAX lifts the bound.
 void limit_image_buffers(uint64_t pixels);
 bool image_buffer_refused(); // since the last limit_image_buffers
+
+// An image decoded into 8-bit RGBA: width * height * 4 bytes, rows top first, packed.
+struct DecodedImage {
+    uint8_t *pixels; // released by free_decoded_image
+    int width, height;
+    int channels; // the file's own count (1 grey to 4 RGBA), not the 4 it was expanded to
+};
+
+// The one decode load_texture and load_texture_memory make: the header checked first
+// (image_refused against max_side and max_pixels), the decoder's buffers bounded by what the
+// header declares, then stb's loader. False with the reason in reason[room] (stb's text or the
+// library's own), every buffer released; an image of no pixels is a failure too. The file is
+// read from its position; memory of more than INT_MAX bytes is refused, stb counting in int.
+bool decode_image_file(FILE *file, uint32_t max_side, uint64_t max_pixels, DecodedImage *image,
+                       char *reason, size_t room);
+bool decode_image_memory(const uint8_t *bytes, size_t size, uint32_t max_side, uint64_t max_pixels,
+                         DecodedImage *image, char *reason, size_t room);
+void free_decoded_image(DecodedImage *image);

@@ -10,6 +10,8 @@
 static const RenderTarget *begun = nullptr;
 // The window's clip, which does not apply inside a target's pixels.
 static ClipBox window_clip = {};
+// The textures of the targets not yet freed, so free_texture can refuse one of them.
+static GrowList<GLuint> target_textures = {};
 
 const RenderTarget *current_render_target() {
     return begun;
@@ -43,6 +45,7 @@ RenderTarget create_render_target(int width, int height) {
     // Between flushes GL holds no scissor (draw_state.cpp), so this clears the whole texture.
     const GLfloat transparent[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     glClearNamedFramebufferfv(target.framebuffer, GL_COLOR, 0, transparent);
+    grow_list_append(&target_textures, target.texture);
     log_printf("[RenderTarget %u] Created (%dx%d)\n", target.framebuffer, width, height);
     return target;
 }
@@ -71,4 +74,33 @@ void end_render_target() {
     glfwGetFramebufferSize(glfwGetCurrentContext(), &width, &height);
     glViewport(0, 0, width, height);
     camera_end_target();
+}
+
+bool render_target_texture(GLuint texture) {
+    for (uint64_t i = 0; i < target_textures.count; i++) {
+        if (target_textures.items[i] == texture) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A target is known by its framebuffer, so a copy of the struct that was begun is refused too.
+void free_render_target(RenderTarget *target) {
+    if (target == nullptr || (target->framebuffer == 0 && target->texture == 0)) {
+        return;
+    }
+    assert((begun == nullptr || begun->framebuffer != target->framebuffer) &&
+           "free_render_target() of the target being drawn into, call end_render_target() first");
+    draw_queued_uses(target->texture);
+    for (uint64_t i = 0; i < target_textures.count; i++) {
+        if (target_textures.items[i] == target->texture) {
+            target_textures.items[i] = target_textures.items[target_textures.count - 1];
+            target_textures.count -= 1;
+            break;
+        }
+    }
+    glDeleteFramebuffers(1, &target->framebuffer);
+    glDeleteTextures(1, &target->texture);
+    *target = RenderTarget{};
 }

@@ -434,6 +434,11 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
                  join(&corners[2], &corners[3]), tint);
 }
 
+bool sprite_run_uses(const Batch *batch, GLuint texture) {
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    return batch->vertex_count != 0 && run->texture == texture;
+}
+
 // SPRITES THAT STAY ON THE GPU. A sprite mesh (meshes.cpp) keeps records in the format above in
 // a buffer of its own, made by make_sprite_record exactly as draw_sprite would queue them, and
 // draws them as a run of their own: the queued run ends first (so what lies beneath is drawn

@@ -288,3 +288,77 @@ bool image_refused(const ImageHeader &header, uint32_t max_side, uint64_t max_pi
     }
     return true;
 }
+
+// A header no decoder takes goes on to stb's loader anyway, which names what is wrong with it
+// and fails before it allocates more than the smallest bound allows.
+static bool header_refused(bool read, const ImageHeader &header, uint32_t max_side,
+                           uint64_t max_pixels, char *reason, size_t room) {
+    if (!read) {
+        limit_image_buffers(0);
+        return false;
+    }
+    if (image_refused(header, max_side, max_pixels, reason, room)) {
+        return true;
+    }
+    limit_image_buffers(uint64_t{header.width} * header.height);
+    return false;
+}
+
+static bool finish_decode(stbi_uc *pixels, int width, int height, int channels,
+                          DecodedImage *image, char *reason, size_t room) {
+    bool refused = image_buffer_refused();
+    limit_image_buffers(UINT64_MAX);
+    if (pixels == nullptr || width <= 0 || height <= 0) { // GIFs can decode to 0 pixels wide
+        const char *why = pixels != nullptr ? "Image has zero width or height" : stbi_failure_reason();
+        if (pixels == nullptr && refused) {
+            why = "Image data needs more memory than its declared size allows";
+        }
+        if (why == nullptr || why[0] == '\0') {
+            why = "Unknown image decoding error";
+        }
+        snprintf(reason, room, "%s", why);
+        stbi_image_free(pixels);
+        return false;
+    }
+    *image = DecodedImage{pixels, width, height, channels};
+    return true;
+}
+
+bool decode_image_file(FILE *file, uint32_t max_side, uint64_t max_pixels, DecodedImage *image,
+                       char *reason, size_t room) {
+    ImageHeader header;
+    bool read = read_image_header(file, &header);
+    if (header_refused(read, header, max_side, max_pixels, reason, room)) {
+        return false;
+    }
+    int width = 0, height = 0, channels = 0;
+    reset_image_failure_reason(); // the header reader may have left one
+    stbi_uc *pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
+    return finish_decode(pixels, width, height, channels, image, reason, room);
+}
+
+bool decode_image_memory(const uint8_t *bytes, size_t size, uint32_t max_side, uint64_t max_pixels,
+                         DecodedImage *image, char *reason, size_t room) {
+    if (size > INT_MAX) {
+        snprintf(reason, room, "Image data of %zu bytes is more than the decoder reads (2 GB)", size);
+        return false;
+    }
+    // No bytes read as an empty file does; stb is not handed a null pointer.
+    static const uint8_t no_bytes[1] = {};
+    const uint8_t *start = size == 0 ? no_bytes : bytes;
+    int length = static_cast<int>(size);
+    ImageHeader header;
+    bool read = read_image_header_from_memory(start, length, &header);
+    if (header_refused(read, header, max_side, max_pixels, reason, room)) {
+        return false;
+    }
+    int width = 0, height = 0, channels = 0;
+    reset_image_failure_reason();
+    stbi_uc *pixels = stbi_load_from_memory(start, length, &width, &height, &channels, 4);
+    return finish_decode(pixels, width, height, channels, image, reason, room);
+}
+
+void free_decoded_image(DecodedImage *image) {
+    stbi_image_free(image->pixels);
+    *image = DecodedImage{};
+}

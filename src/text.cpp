@@ -85,6 +85,45 @@ static uint32_t choose_page_side(const FontCore &core) {
     return std::min(side, limit);
 }
 
+// Every font not yet freed: what free_font and the text functions check a font against.
+static GrowList<FontFace *> loaded_fonts = {};
+
+static bool font_loaded(const FontFace *font) {
+    for (uint64_t i = 0; i < loaded_fonts.count; i++) {
+        if (loaded_fonts.items[i] == font) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What load_font and load_font_memory share once the face is open: the glyph table, the atlas's
+// page size, the log line.
+static FontFace *finish_font(uint32_t id, const LogPath &shown, const FontCore &core) {
+    FontFace *font = static_cast<FontFace *>(calloc(1, sizeof(FontFace)));
+    if (font == nullptr) {
+        fail_out_of_memory("a font", sizeof(FontFace));
+    }
+    font->core = core;
+    font->id = id;
+    font->path = shown;
+    font->glyphs = static_cast<GlyphSlot *>(calloc(font->core.glyph_count, sizeof(GlyphSlot)));
+    if (font->glyphs == nullptr) {
+        fail_out_of_memory("a glyph table", uint64_t{font->core.glyph_count} * sizeof(GlyphSlot));
+    }
+    font->page_side = choose_page_side(font->core);
+    uint64_t page_bytes = uint64_t{font->page_side} * font->page_side;
+    font->page_limit =
+        static_cast<uint32_t>(std::max<uint64_t>(1, atlas_bytes_per_font / page_bytes));
+    grow_list_append(&loaded_fonts, font);
+
+    const char *family = font->core.face->family_name;
+    log_printf("[Font %u, %s] Loaded successfully (%s, %g px)\n", id, shown.text,
+               log_path(family != nullptr ? family : "unnamed").text,
+               static_cast<double>(font->core.pixel_size));
+    return font;
+}
+
 FontFace *load_font(const char *path, float pixel_size) {
     uint32_t id = ++fonts_loaded;
     LogPath shown = log_path(path);
@@ -116,41 +155,41 @@ FontFace *load_font(const char *path, float pixel_size) {
         fail_font(id, shown, "Unable to read file");
     }
     fclose(file);
-
-    FontFace *font = static_cast<FontFace *>(calloc(1, sizeof(FontFace)));
-    if (font == nullptr) {
-        fail_out_of_memory("a font", sizeof(FontFace));
-    }
-    reason = open_font_core(&font->core, data, size, pixel_size);
+    FontCore core;
+    reason = open_font_core(&core, data, size, pixel_size);
     if (reason != nullptr) {
         fail_font(id, shown, "%s", reason);
     }
-    font->id = id;
-    font->path = shown;
-    font->glyphs = static_cast<GlyphSlot *>(calloc(font->core.glyph_count, sizeof(GlyphSlot)));
-    if (font->glyphs == nullptr) {
-        fail_out_of_memory("a glyph table", uint64_t{font->core.glyph_count} * sizeof(GlyphSlot));
-    }
-    font->page_side = choose_page_side(font->core);
-    uint64_t page_bytes = uint64_t{font->page_side} * font->page_side;
-    font->page_limit =
-        static_cast<uint32_t>(std::max<uint64_t>(1, atlas_bytes_per_font / page_bytes));
+    return finish_font(id, shown, core);
+}
 
-    const char *family = font->core.face->family_name;
-    log_printf("[Font %u, %s] Loaded successfully (%s, %g px)\n", id, shown.text,
-               log_path(family != nullptr ? family : "unnamed").text,
-               static_cast<double>(pixel_size));
-    return font;
+// The same checks in the same order as a file's, so the same bytes are refused with the same line.
+FontFace *load_font_memory(const uint8_t *bytes, size_t size, float pixel_size, const char *name) {
+    uint32_t id = ++fonts_loaded;
+    LogPath shown = log_path(name != nullptr ? name : "memory");
+    if (!font_pixel_size_ok(pixel_size)) {
+        fail_font(id, shown, "Pixel size %g is not a finite number of pixels in (0, 1024]",
+                  static_cast<double>(pixel_size));
+    }
+    assert((bytes != NULL || size == 0) && "load_font_memory() needs the font's bytes");
+    FontCore core;
+    const char *reason = open_font_memory(&core, bytes, size, pixel_size);
+    if (reason != nullptr) {
+        fail_font(id, shown, "%s", reason);
+    }
+    return finish_font(id, shown, core);
 }
 
 FontMetrics font_metrics(const FontFace *font) {
     assert(font != NULL && "font is null, was it made by load_font()?");
+    assert(font_loaded(font) && "font_metrics() of a freed font, load it again");
     return FontMetrics{font->core.ascender, font->core.descender, font->core.line_height};
 }
 
 Vector2 measure_text(FontFace *font, const char *utf8) {
     assert(font != NULL && utf8 != NULL &&
            "measure_text() needs a font from load_font() and a string");
+    assert(font_loaded(font) && "measure_text() with a freed font, load it again");
     layout_text(&font->core, utf8, &font->layout);
     return Vector2{font->layout.width,
                    static_cast<float>(font->layout.lines) * font->core.line_height};
@@ -302,6 +341,7 @@ static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool near
         draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
     }
     assert(font != NULL && utf8 != NULL && "text needs a font from load_font() and a string");
+    assert(font_loaded(font) && "text drawn with a freed font, load it again");
     layout_text(&font->core, utf8, &font->layout);
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
         const PlacedGlyph &placed = font->layout.glyphs.items[i];
@@ -350,6 +390,7 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 Rect measure_text_ink(FontFace *font, const char *utf8) {
     assert(font != NULL && utf8 != NULL &&
            "measure_text_ink() needs a font from load_font() and a string");
+    assert(font_loaded(font) && "measure_text_ink() with a freed font, load it again");
     layout_text(&font->core, utf8, &font->layout);
     float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
@@ -384,4 +425,38 @@ void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4
                                             m.m1 * local.x + m.m5 * local.y + m.m13};
                    }
                });
+}
+
+// Everything a font holds, released in one place: its queued glyphs drawn first, then its atlas
+// pages (each texture and its view), its tables and buffers, and the face with its FreeType and
+// HarfBuzz objects and shaping caches.
+static void release_font(FontFace *font) {
+    for (uint64_t i = 0; i < font->pages.count; i++) {
+        const AtlasPage &page = font->pages.items[i];
+        draw_queued_uses(page.texture);
+        draw_queued_uses(page.nearest);
+        GLuint names[2] = {page.nearest, page.texture};
+        glDeleteTextures(2, names);
+    }
+    free(font->pages.items);
+    free(font->glyphs);
+    free(font->layout.glyphs.items);
+    free(font->upload);
+    close_font_core(&font->core);
+    free(font);
+}
+
+void free_font(FontFace *font) {
+    if (font == nullptr) {
+        return;
+    }
+    assert(font_loaded(font) && "free_font() of a font that is not loaded: freed twice?");
+    for (uint64_t i = 0; i < loaded_fonts.count; i++) {
+        if (loaded_fonts.items[i] == font) {
+            loaded_fonts.items[i] = loaded_fonts.items[loaded_fonts.count - 1];
+            loaded_fonts.count -= 1;
+            break;
+        }
+    }
+    release_font(font);
 }

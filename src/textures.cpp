@@ -10,8 +10,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include <stb/stb_image.h>
-
 Batch *texture_quad_batch = nullptr;
 int32_t max_textures = 0;
 
@@ -143,37 +141,61 @@ void texture_flush_callback(Batch *batch) {
 
 uint64_t max_image_pixels = default_max_image_pixels;
 
-// The checks an image passes before a pixel is decoded (image_refused, src/stb_image.cpp): the
-// declared size against what the driver can store, what the file's bytes can carry, the
-// program's ceiling and the decoder's own limit, so that neither a huge image nor a lying header
-// makes the decoder fill a buffer it cannot use. A header no decoder takes goes on to stb's
-// loader, which names what is wrong with it and fails before it allocates more than the
-// smallest bound allows.
-static void check_image_header(GLuint texture, const char *path, FILE *file) {
-    ImageHeader header;
-    if (!read_image_header(file, &header)) {
-        limit_image_buffers(0);
-        return;
-    }
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    char reason[256];
-    if (image_refused(header, static_cast<uint32_t>(max_size), max_image_pixels, reason,
-                      sizeof reason)) {
-        fail_texture(texture, path, "%s", reason);
-    }
-    limit_image_buffers(uint64_t{header.width} * header.height);
-}
-
-GLuint load_texture(const char *path) {
-    // Created and configured before decoding, so a failure line names a texture that exists.
+// Created and configured before any pixel is looked at, so a failure line names a texture that
+// exists.
+static GLuint new_texture() {
     GLuint texture = 0;
     glCreateTextures(GL_TEXTURE_2D, 1, &texture);
     glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    return texture;
+}
 
+static uint32_t max_texture_side() {
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    return static_cast<uint32_t>(max_size);
+}
+
+// Rows are 4-byte multiples, so GL's default unpack alignment fits every width; the first row,
+// the image's top, lands at t = 0. Null pixels leave the texture transparent black. Errors left
+// by earlier calls are cleared first (the debug log has shown them), so the one returned is the
+// upload's: a success line is only for a texture GL holds.
+static GLenum store_pixels(GLuint texture, int width, int height, const uint8_t *pixels) {
+    for (int kinds = 0; kinds < 8 && glGetError() != GL_NO_ERROR; kinds++) {
+        // GL keeps one flag per kind of error, and has fewer than eight kinds.
+    }
+    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
+    if (pixels != nullptr) {
+        glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    } else {
+        glClearTexImage(texture, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    return glGetError();
+}
+
+// What load_texture and load_texture_memory share once an image is decoded.
+static GLuint store_decoded(GLuint texture, const char *name, DecodedImage *image) {
+    GLenum error = store_pixels(texture, image->width, image->height, image->pixels);
+    DecodedImage stored = *image;
+    free_decoded_image(image);
+    if (error != GL_NO_ERROR) {
+        fail_texture(texture, name, "The driver did not store the %dx%d texture (%s)",
+                     stored.width, stored.height, gl_error_name(error));
+    }
+    log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture,
+               log_path(name).text, stored.width, stored.height, stored.channels);
+    return texture;
+}
+
+// The checks an image passes before a pixel is decoded (decode_image_file, src/stb_image.cpp):
+// the declared size against what the driver can store, what the file's bytes can carry, the
+// program's ceiling and the decoder's own limit, so that neither a huge image nor a lying header
+// makes the decoder fill a buffer it cannot use.
+GLuint load_texture(const char *path) {
+    GLuint texture = new_texture();
     // Opened here rather than by stb, so that an image is read under the same rule as a shader.
     bool not_regular = false;
     FILE *file = open_regular_file(path, &not_regular);
@@ -181,41 +203,70 @@ GLuint load_texture(const char *path) {
         fail_texture(texture, path, "%s",
                      not_regular ? "Not a regular file" : "Unable to open file");
     }
-    check_image_header(texture, path, file);
-
-    int width = 0, height = 0, channels = 0;
-    reset_image_failure_reason(); // the header reader may have left one
-    stbi_uc *pixels = stbi_load_from_file(file, &width, &height, &channels, 4);
-    bool refused = image_buffer_refused();
-    limit_image_buffers(UINT64_MAX);
+    DecodedImage image;
+    char reason[256];
+    bool decoded =
+        decode_image_file(file, max_texture_side(), max_image_pixels, &image, reason, sizeof reason);
     fclose(file);
-    if (pixels == nullptr || width <= 0 || height <= 0) { // GIFs can decode to 0 pixels wide
-        const char *reason = pixels ? "Image has zero width or height" : stbi_failure_reason();
-        if (pixels == nullptr && refused) {
-            reason = "Image data needs more memory than its declared size allows";
-        }
-        if (reason == nullptr || reason[0] == '\0') {
-            reason = "Unknown image decoding error";
-        }
+    if (!decoded) {
         fail_texture(texture, path, "%s", reason);
     }
+    return store_decoded(texture, path, &image);
+}
 
-    // Rows are 4-byte multiples, so GL's default unpack alignment fits every width; the first
-    // row, the image's top, lands at t = 0. The success line is for a texture GL holds: errors
-    // left by earlier calls are cleared first (the debug log has shown them), so the one read
-    // after the upload is the upload's.
-    for (int kinds = 0; kinds < 8 && glGetError() != GL_NO_ERROR; kinds++) {
-        // GL keeps one flag per kind of error, and has fewer than eight kinds.
+// The same checks and decoder as a file's, so the same bytes are refused with the same reason.
+GLuint load_texture_memory(const uint8_t *bytes, size_t size, const char *name) {
+    assert((bytes != NULL || size == 0) && "load_texture_memory() needs the image's bytes");
+    const char *shown = name != nullptr ? name : "memory";
+    GLuint texture = new_texture();
+    DecodedImage image;
+    char reason[256];
+    if (!decode_image_memory(bytes, size, max_texture_side(), max_image_pixels, &image, reason,
+                             sizeof reason)) {
+        fail_texture(texture, shown, "%s", reason);
     }
-    glTextureStorage2D(texture, 1, GL_RGBA8, width, height);
-    glTextureSubImage2D(texture, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    GLenum error = glGetError();
-    stbi_image_free(pixels);
+    return store_decoded(texture, shown, &image);
+}
+
+// Refused as an image of that size would be, through the same check, so the reasons read alike.
+GLuint create_texture(int width, int height, const uint8_t *rgba) {
+    GLuint texture = new_texture();
+    char reason[256] = "";
+    bool refused = width < 1 || height < 1;
+    if (refused) {
+        snprintf(reason, sizeof reason, "each side must be at least 1 texel");
+    } else {
+        ImageHeader header = {};
+        header.width = static_cast<uint32_t>(width);
+        header.height = static_cast<uint32_t>(height);
+        header.bits_per_channel = 8;
+        header.most_pixels_carried = UINT64_MAX; // the program's pixels carry what they claim
+        refused = image_refused(header, max_texture_side(), max_image_pixels, reason, sizeof reason);
+    }
+    if (refused) {
+        log_printf("[Texture %d] Refused %dx%d: %s\n", texture, width, height, reason);
+        exit(-1);
+    }
+    GLenum error = store_pixels(texture, width, height, rgba);
     if (error != GL_NO_ERROR) {
-        fail_texture(texture, path, "The driver did not store the %dx%d texture (%s)", width,
-                     height, gl_error_name(error));
+        log_printf("[Texture %d] Refused %dx%d: the driver did not store it (%s)\n", texture, width,
+                   height, gl_error_name(error));
+        exit(-1);
     }
-    log_printf("[Texture %d, %s] Loaded successfully (%dx%d, %d channels)\n", texture,
-               log_path(path).text, width, height, channels);
+    log_printf("[Texture %d] Created (%dx%d)\n", texture, width, height);
     return texture;
+}
+
+// The units hold what was bound for each queued quad, in order, so the quads drawing a texture
+// are those whose units are bound to it now. Asked only when something is about to change one.
+bool textured_quads_use(const Batch *batch, GLuint texture) {
+    GLuint units = batch->vertex_count == 0 ? 0 : static_cast<GLuint>(*static_cast<float *>(batch->user_data));
+    for (GLuint unit = 0; unit < units; unit++) {
+        GLint bound = 0;
+        glGetIntegeri_v(GL_TEXTURE_BINDING_2D, unit, &bound);
+        if (static_cast<GLuint>(bound) == texture) {
+            return true;
+        }
+    }
+    return false;
 }

@@ -48,9 +48,11 @@ TEST_P(DrawBreakCounts, FrameStatsCountsTheDrawsEachKindOfBreakCost) {
     EXPECT_EQ(got.target, want.target);
     EXPECT_EQ(got.camera, want.camera);
     EXPECT_EQ(got.full, want.full);
+    EXPECT_EQ(got.resource, want.resource);
     EXPECT_EQ(stats.draw_calls, draws);
     // Every break is one draw beyond the one flush_batches makes of each batch.
-    uint32_t breaks = want.texture + want.blend + want.clip + want.target + want.camera + want.full;
+    uint32_t breaks = want.texture + want.blend + want.clip + want.target + want.camera + want.full +
+                      want.resource;
     EXPECT_EQ(stats.draw_calls, batches.count + breaks);
 }
 
@@ -107,7 +109,29 @@ INSTANTIATE_TEST_SUITE_P(
                   {.target = 3}},
         BreakCase{"Camera",
                   [] { set_camera(Camera2D{}); sprite(); set_camera(Camera2D{{5, 5}, {0, 0}}); sprite(); },
-                  {.camera = 1}}),
+                  {.camera = 1}},
+        // Only the run that samples the texture ends, with the batches before it that hold
+        // anything; a texture nothing queued uses, or a value it already has, ends none.
+        BreakCase{"ResourceChanges",
+                  [] {
+                      static const uint8_t texels[16] = {};
+                      draw_quad({50, 50}, {4, 4}, {1, 1, 1, 1});
+                      draw_sprite(texture_a(), Rect{0, 0, 1, 1}, {50, 50}, {2, 2}, {1, 1, 1, 1});
+                      update_texture(texture_a(), 0, 0, 2, 2, texels);
+                      draw_sprite(0, Rect{0, 0, 1, 1}, {50, 50}, {2, 2}, {1, 1, 1, 1});
+                      update_texture(texture_a(), 0, 0, 2, 2, texels);
+                      set_texture_wrap(texture_a(), WRAP_CLAMP);
+                  },
+                  {.resource = 2}},
+        BreakCase{"PixelsReadBack",
+                  [] {
+                      uint8_t pixel[4];
+                      sprite();
+                      draw_quad({50, 50}, {4, 4}, {1, 1, 1, 1});
+                      read_pixels(0, 0, 1, 1, pixel);
+                      read_pixels(0, 0, 1, 1, pixel);
+                  },
+                  {.resource = 2}}),
     [](const testing::TestParamInfo<BreakCase> &param) { return param.param.name; });
 
 } // namespace

@@ -1,8 +1,8 @@
-// Every example, run from the repository root with no argument as `make gallery` runs it: the
-// preloaded capture shim reads its 30th frame back and then closes its window. Faults: an example
-// that fails to start or ends on its own before that frame, one that draws nothing but its clear
-// colour, one whose GL calls the driver reports as errors, and one that does not end with status 0
-// once its window is closed.
+// Every example, and every whole program the docs show, run from the repository root with no
+// argument as `make gallery` runs an example: the preloaded capture shim reads its 30th frame back
+// and then closes its window. Faults: a program that fails to start or ends on its own before that
+// frame, one that draws nothing but its clear colour, one whose GL calls the driver reports as
+// errors, and one that does not end with status 0 once its window is closed.
 #include "harness.h"
 
 #include <gtest/gtest.h>
@@ -14,25 +14,33 @@
 
 namespace {
 
-std::vector<std::string> listed_examples() {
-    std::vector<std::string> names;
-    std::stringstream list(VANTREL_EXAMPLES);
-    for (std::string name; std::getline(list, name, ',');) {
-        names.push_back(name);
+// A program to run: its test name and its executable.
+struct ExampleProgram {
+    std::string name, path;
+};
+void PrintTo(const ExampleProgram &program, std::ostream *out) { *out << program.path; }
+
+// VANTREL_EXAMPLE_PROGRAMS is "name=path,name=path,...".
+std::vector<ExampleProgram> listed_programs() {
+    std::vector<ExampleProgram> programs;
+    std::stringstream list(VANTREL_EXAMPLE_PROGRAMS);
+    for (std::string entry; std::getline(list, entry, ',');) {
+        size_t equals = entry.find('=');
+        programs.push_back({entry.substr(0, equals), entry.substr(equals + 1)});
     }
-    return names;
+    return programs;
 }
 
 constexpr int captured_frame = 30;
 
-class ExampleRun : public testing::TestWithParam<std::string> {};
+class ExampleRun : public testing::TestWithParam<ExampleProgram> {};
 
 TEST_P(ExampleRun, DrawsAFrameAndExitsWithZeroWhenItsWindowCloses) {
-    const std::string name = GetParam();
+    const std::string name = GetParam().name;
     const std::string path = vt::make_temp_dir("example-" + name) + "/frame";
     // The sanitized build's runtime refuses a preloaded library ahead of it unless told.
     vt::ProcessResult result =
-        vt::run({vt::build_dir() + "/vantrel-" + name},
+        vt::run({GetParam().path},
                 {.cwd = vt::source_dir(),
                  .set_env = {{"LD_PRELOAD", VANTREL_FRAME_CAPTURE_PATH},
                              {"VANTREL_CAPTURE_FRAME", std::to_string(captured_frame)},
@@ -79,9 +87,9 @@ TEST_P(ExampleRun, DrawsAFrameAndExitsWithZeroWhenItsWindowCloses) {
         << " of its " << pixels << " pixels";
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(listed_examples()),
-                         [](const testing::TestParamInfo<std::string> &example) {
-                             return example.param;
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, testing::ValuesIn(listed_programs()),
+                         [](const testing::TestParamInfo<ExampleProgram> &program) {
+                             return program.param.name;
                          });
 
 } // namespace

@@ -198,6 +198,26 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
     }
 }
 
+// Faults: load_font_memory refusing other bytes than load_font, or with another line; a font
+// from memory reading the caller's bytes after the call (the probe overwrites them).
+TEST_P(FontFailure, FromMemoryTheSameBytesEndTheSameWay) {
+    const FontCase &c = GetParam();
+    if (c.kind != Kind::bytes) {
+        GTEST_SKIP() << "only bytes can be in memory";
+    }
+    std::string path = prepare(c);
+    vt::ProcessResult result = vt::run({probe, "load-memory", path, c.size},
+                                       {.cwd = vt::source_dir(), .timeout_seconds = 120});
+    ASSERT_FALSE(result.timed_out) << result.out;
+    EXPECT_EQ(result.signal, 0) << result.err;
+    EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
+    const std::string head = "[Font 1, " + path + "] ";
+    std::string want = head + (c.status == 0 ? "Loaded successfully " : "Failed to load font: ") + c.reason;
+    EXPECT_NE(result.out.find(want + "\n"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("[probe] loaded and drew") != std::string::npos, c.status == 0)
+        << result.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, FontFailure, testing::ValuesIn(font_cases()),
                          [](const testing::TestParamInfo<FontCase> &param) {
                              return param.param.name;

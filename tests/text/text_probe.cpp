@@ -3,12 +3,16 @@
 //   text_probe load PATH SIZE            load_font(PATH, SIZE), then draw every printable Latin-1
 //                                        character, tabs and line breaks with it (rasterising
 //                                        them) and print a line
+//   text_probe load-memory PATH SIZE     the same through load_font_memory of the file's bytes,
+//                                        named PATH, overwritten as soon as it returns
 //   text_probe draw-before-setup PATH    draw_text without setup_sprites
 #include "vantrel.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 int main(int argc, char **argv) {
     if (argc < 3) {
@@ -27,11 +31,27 @@ int main(int argc, char **argv) {
         log_printf("[probe] drew without set-up\n");
         return 0;
     }
-    if (strcmp(argv[1], "load") != 0 || argc < 4) {
+    bool memory = strcmp(argv[1], "load-memory") == 0;
+    if ((strcmp(argv[1], "load") != 0 && !memory) || argc < 4) {
         return 2;
     }
     setup_sprites();
-    FontFace *font = load_font(argv[2], strtof(argv[3], nullptr));
+    FontFace *font = nullptr;
+    if (memory) {
+        FILE *file = fopen(argv[2], "rb");
+        if (file == nullptr) {
+            return 3;
+        }
+        std::vector<uint8_t> bytes;
+        for (int c; (c = fgetc(file)) != EOF;) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        fclose(file);
+        font = load_font_memory(bytes.data(), bytes.size(), strtof(argv[3], nullptr), argv[2]);
+        std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+    } else {
+        font = load_font(argv[2], strtof(argv[3], nullptr));
+    }
     // Every printable character of U+0020 to U+00FF, as UTF-8.
     char text[512];
     size_t length = 0;

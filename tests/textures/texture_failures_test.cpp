@@ -57,6 +57,14 @@ TEST_P(TextureFailure, EndsWithTheFailureLineAndStatus255) {
     expect_load_failure(run_probe({"load", path}), path, image.reason);
 }
 
+// Faults: load_texture_memory refusing other bytes than load_texture, or with another line.
+TEST_P(TextureFailure, FromMemoryTheSameBytesEndTheSameWay) {
+    const vt::BadImage &image = GetParam();
+    std::string path = vt::make_temp_dir("texture-failure") + "/" + image.name + ".png";
+    vt::write_file(path, image.bytes);
+    expect_load_failure(run_probe({"load-memory", path}), path, image.reason);
+}
+
 INSTANTIATE_TEST_SUITE_P(Images, TextureFailure, testing::ValuesIn(vt::bad_images()),
                          [](const testing::TestParamInfo<vt::BadImage> &param) {
                              return param.param.name;
@@ -108,7 +116,7 @@ TEST(TextureSetUp, DrawBeforeSetupTexturesAborts) {
     vt::ProcessResult result = run_probe({"draw-before-setup"});
     ASSERT_FALSE(result.timed_out);
     EXPECT_EQ(result.signal, SIGABRT) << result.out << result.err;
-    EXPECT_NE(result.err.find("src/textures.cpp:59"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("src/textures.cpp:57"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("draw_texture_trans"), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("texture_quad_batch is null, was setup_textures() called?"), std::string::npos)
         << result.err;

@@ -7,6 +7,7 @@
 //   texture_probe load-with-pending-error PATH   load PATH with a GL error left pending before
 //   texture_probe load-with-ceiling N PATH       load PATH with max_image_pixels set to N
 //   texture_probe max-texture-size               print the driver's GL_MAX_TEXTURE_SIZE
+//   texture_probe load-memory PATH               load_texture_memory of PATH's bytes, named PATH
 #include "vantrel.h"
 
 #include <stb/stb_image.h>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 int main(int argc, char **argv) {
     if (argc < 2) {
@@ -64,6 +66,20 @@ int main(int argc, char **argv) {
         glCreateBuffers(1, &buffer);
         glNamedBufferStorage(buffer, 4, nullptr, 0);
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, buffer);
+    }
+    if (strcmp(argv[1], "load-memory") == 0) {
+        FILE *file = fopen(path, "rb");
+        if (file == nullptr) {
+            return 3;
+        }
+        std::vector<uint8_t> bytes;
+        for (int c; (c = fgetc(file)) != EOF;) {
+            bytes.push_back(static_cast<uint8_t>(c));
+        }
+        fclose(file);
+        GLuint texture = load_texture_memory(bytes.data(), bytes.size(), path);
+        log_printf("[probe] loaded texture %u\n", texture);
+        return 0;
     }
     GLuint texture = load_texture(path);
     log_printf("[probe] loaded texture %u\n", texture);
