@@ -163,6 +163,7 @@ struct DrawBreaks {
     uint32_t camera;  // set_camera with anything queued
     uint32_t full;    // a batch's capacity reached
     uint32_t resource; // what queued draws use updated, resampled or freed, or pixels read back
+    uint32_t effect;   // set_sprite_effect to another, or its uniforms changed, while queued
     uint32_t mesh;    // draw_sprite_mesh or draw_tile_map with anything queued beneath it
 };
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
@@ -183,7 +184,7 @@ FrameStats frame_stats(); // the last frame's figures, as above
 // The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
                  DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE,
-                 DRAW_BREAK_MESH };
+                 DRAW_BREAK_EFFECT, DRAW_BREAK_MESH };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
 void flush_batch_because(Batch *batch, DrawBreak kind);
 // Flushes every batch that has anything queued, each counted under that kind: what changing the
@@ -576,3 +577,48 @@ void read_pixels(int x, int y, int width, int height, uint8_t *rgba);
 // A PNG at path of all of what is being drawn into, decoding to exactly read_pixels' bytes. A path
 // that cannot be written prints one line naming it and returns false; it never ends the process.
 bool save_screenshot(const char *path);
+
+// ---------------------------------------------------------------------------------------------
+// Sprite effects (src/effects.cpp): a program's own fragment shader for sprites, text and shapes,
+// set like the blend mode and drawn in call order on sprite_batch (docs/effects.md).
+//
+// An effect file is GLSL 4.60 without a #version line that defines
+//     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel);
+// texel: the sprite's texture sampled at texcoord; tint: the sprite's tint; texcoord: normalised
+// texture coordinates; pixel: the fragment's centre in pixels of what is drawn into (the window's
+// framebuffer or the render target), top-left origin, so the first pixel is (0.5, 0.5). The
+// returned colour is blended by the current blend mode. The library writes the #version line,
+// its inputs and main() around the file and declares for it
+//     uniform sampler2D effect_texture;   // the sprite's texture (the white texel for solids)
+//     uniform vec2 effect_texture_size;   // its size in texels
+//     uniform vec2 effect_target_size;    // what is drawn into, in pixels
+// Names beginning effect_, and v_texcoord, v_tint and frag_colour, are the library's. This file
+// draws exactly what no effect draws, byte for byte:
+//     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel) { return texel * tint; }
+struct SpriteEffect;
+
+// Reads and compiles the file (relative to the working directory) into the effect's programs,
+// logging as load_shader does. A file that cannot be read: load_shader's line on standard error,
+// exit status 1; one that does not compile or link (no effect() of that signature included):
+// load_shader's and create_program's lines, exit status 255. Asserts setup_sprites(). The effect
+// is the caller's until free_sprite_effect.
+SpriteEffect *load_sprite_effect(const char *fragment_path);
+// Reads the file again and swaps in the new programs, keeping the uniforms set so far. On any
+// failure it prints the same lines as load_sprite_effect, keeps the old programs and returns
+// false, so a program whose effect is being edited keeps drawing. What was queued with the effect
+// draws with the old programs first.
+bool reload_sprite_effect(SpriteEffect *effect);
+// Sprites, text and shapes queued from now on draw through effect; nullptr: the library's own
+// shaders. Ends the sprites' run only when the effect changes with sprites queued. Runs drawn
+// through an effect always blend, whatever their alpha. Coloured and textured quads never use it.
+void set_sprite_effect(SpriteEffect *effect);
+// Sets the effect's own uniform `name` (a float, vec2, vec3, vec4 or mat4 it declares) to count
+// floats: 1 to 4, or 16 for a mat4 in column-major order, as GLSL stores it. Other counts are an
+// assertion, as are names beginning effect_. A name the program does not have (undeclared, or
+// unused and so removed by the compiler) or of another type prints one line, once, and is
+// ignored. Sprites queued with the effect before a change keep the values they were queued with:
+// a change of the current effect's values with sprites queued ends their run.
+void set_effect_uniform(SpriteEffect *effect, const char *name, const float *values, int count);
+// Draws what is queued with the effect, puts back the library's own shaders if it is current and
+// releases it; nullptr does nothing.
+void free_sprite_effect(SpriteEffect *effect);

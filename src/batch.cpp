@@ -111,7 +111,7 @@ void flush_batch_because(Batch *batch, DrawBreak kind) {
     DrawBreaks &breaks = frame_sums.breaks;
     uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
                             &breaks.target,  &breaks.camera, &breaks.full,
-                            &breaks.resource, &breaks.mesh};
+                            &breaks.resource, &breaks.effect, &breaks.mesh};
     *counters[kind] += 1;
     flush_batch(batch);
 }

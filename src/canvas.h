@@ -27,6 +27,9 @@ const RenderTarget *current_render_target(); // null when drawing into the windo
 // Ends a sprite batch's run, if it has sprites queued, as a texture change would (sprites.cpp):
 // the batches registered before it are drawn first, so layering holds.
 void end_sprite_run(Batch *batch, DrawBreak kind);
+// Ends every sprite batch's run that has sprites queued: what a change of what they share (the
+// blend mode, the clip, the effect) needs.
+void end_sprite_runs(DrawBreak kind);
 
 // Camera uploads for the surface drawn into: begin saves what binding 0 holds for the window and
 // draws with the current camera over the target; end puts the window's back.

@@ -86,7 +86,7 @@ void apply_draw_state() {
 }
 
 // Where a state change ends sprite runs: every sprite batch's, through the sprites' own end.
-static void end_sprite_runs(DrawBreak kind) {
+void end_sprite_runs(DrawBreak kind) {
     for (uint64_t i = 0; i < batches.count; i++) {
         Batch *batch = batches.items[i];
         if (batch->flush_callback == sprite_flush_callback) {

@@ -2,6 +2,7 @@
 // programs linked from any number of shaders. Every step logs; every failure ends the process.
 // Leaves to the renderers: which files, and what the programs are used for.
 #include "regular_file.h"
+#include "shader_report.h"
 #include "vantrel.h"
 
 #include <cstdarg>
@@ -12,9 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-[[noreturn]] static void fail_open(const char *path) {
+static void report_open_failure(const char *path) {
     fprintf(stderr, "Error: could not open file %s\n", log_path(path).text);
-    exit(1);
 }
 
 // Only regular files are read. A FIFO would block the open (hence O_NONBLOCK), a directory opens
@@ -72,10 +72,17 @@ LogPath log_path(const char *path) {
 }
 
 void read_file(const char *path, GrowList<uint8_t> *bytes) {
+    if (!read_file_or_report(path, bytes)) {
+        exit(1);
+    }
+}
+
+bool read_file_or_report(const char *path, GrowList<uint8_t> *bytes) {
     // Whatever the reason, a file that is not read says it could not be opened.
     FILE *file = open_regular_file(path, nullptr);
     if (file == nullptr) {
-        fail_open(path);
+        report_open_failure(path);
+        return false;
     }
     long size = -1;
     if (fseek(file, 0, SEEK_END) == 0) {
@@ -83,7 +90,8 @@ void read_file(const char *path, GrowList<uint8_t> *bytes) {
     }
     if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
         fclose(file);
-        fail_open(path);
+        report_open_failure(path);
+        return false;
     }
     for (long i = 0; i < size; i++) {
         int byte = fgetc(file);
@@ -94,6 +102,7 @@ void read_file(const char *path, GrowList<uint8_t> *bytes) {
         grow_list_append(bytes, static_cast<uint8_t>(byte));
     }
     fclose(file);
+    return true;
 }
 
 GLuint load_shader(const char *path, GLenum type) {
@@ -108,6 +117,16 @@ GLuint load_shader(const char *path, GLenum type) {
 }
 
 GLuint compile_shader(const char *name, const char *source, GLenum type) {
+    bool compiled = false;
+    GLuint shader = compile_shader_or_report(name, source, type, &compiled);
+    if (!compiled) {
+        exit(-1);
+    }
+    return shader;
+}
+
+GLuint compile_shader_or_report(const char *name, const char *source, GLenum type,
+                                bool *compiled) {
     GLuint shader = glCreateShader(type);
     glShaderSource(shader, 1, &source, nullptr);
     glCompileShader(shader);
@@ -119,9 +138,11 @@ GLuint compile_shader(const char *name, const char *source, GLenum type) {
         glGetShaderInfoLog(shader, sizeof info_log, nullptr, info_log);
         log_printf("[Shader %d, %s] Failed to compile: %s\n", shader, log_path(name).text,
                    info_log);
-        exit(-1);
+        *compiled = false;
+        return shader;
     }
     log_printf("[Shader %d, %s] Compiled successfully\n", shader, log_path(name).text);
+    *compiled = true;
     return shader;
 }
 
@@ -133,11 +154,20 @@ GLuint create_program(GLuint shader, ...) {
         grow_list_append(&shaders, name);
     }
     va_end(args);
+    bool linked = false;
+    GLuint program = link_program_or_report(shaders.items, shaders.count, &linked);
+    if (!linked) {
+        exit(-1);
+    }
+    free(shaders.items);
+    return program;
+}
 
+GLuint link_program_or_report(const GLuint *shaders, uint64_t count, bool *linked) {
     GLuint program = glCreateProgram();
-    for (uint64_t i = 0; i < shaders.count; i++) {
-        glAttachShader(program, shaders.items[i]);
-        log_printf("[Shader %d] Attached to program %d\n", shaders.items[i], program);
+    for (uint64_t i = 0; i < count; i++) {
+        glAttachShader(program, shaders[i]);
+        log_printf("[Shader %d] Attached to program %d\n", shaders[i], program);
     }
 
     glLinkProgram(program);
@@ -147,15 +177,16 @@ GLuint create_program(GLuint shader, ...) {
         char info_log[512] = {};
         glGetProgramInfoLog(program, sizeof info_log, nullptr, info_log);
         log_printf("[Program %d] Failed to link: %s\n", program, info_log);
-        exit(-1);
+        *linked = false;
+        return program;
     }
     log_printf("[Program %d] Linked successfully\n", program);
 
     // Flagged for deletion only: the program keeps them alive for as long as it holds them.
-    for (uint64_t i = 0; i < shaders.count; i++) {
-        glDeleteShader(shaders.items[i]);
-        log_printf("[Shader %d] Deleted successfully\n", shaders.items[i]);
+    for (uint64_t i = 0; i < count; i++) {
+        glDeleteShader(shaders[i]);
+        log_printf("[Shader %d] Deleted successfully\n", shaders[i]);
     }
-    free(shaders.items);
+    *linked = true;
     return program;
 }

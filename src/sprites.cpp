@@ -4,6 +4,7 @@
 // queued. Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler
 // state.
 #include "canvas.h"
+#include "effects.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "sprite_mesh.h"
 #include "texture_sizes.h"
@@ -29,6 +30,7 @@ Batch *sprite_batch = nullptr;
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
+    float texture_width, texture_height; // texels, for an effect
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
     // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
     // with perspective or without. [0][0] is the batch's program; [*][1] are 0 where unused.
@@ -136,6 +138,8 @@ static void start_run(SpriteRun *run, GLuint texture) {
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
     run->texel_size = Float4{width, height, width, height};
+    run->texture_width = static_cast<float>(size.width);
+    run->texture_height = static_cast<float>(size.height);
 }
 
 // A run drawn before flush_batches goes over what the batches registered before its own hold, as
@@ -148,6 +152,10 @@ static void draw_run_early(Batch *batch, DrawBreak kind) {
         }
     }
     flush_batch_because(batch, kind);
+}
+
+bool sprite_affine_variants() {
+    return affine_programs;
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
@@ -234,10 +242,13 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
-// The program a run draws with, queued or from a mesh: tinted or all white, and under the
-// library's camera on a software rasteriser without perspective.
-static GLuint sprite_run_program(const SpriteRun *run, bool all_white) {
-    return run->programs[all_white][affine_programs && library_camera_bound()];
+// The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
+// all white, and under the library's camera on a software rasteriser without perspective.
+static GLuint sprite_run_program(const SpriteRun *run, bool all_white, SpriteEffect *effect) {
+    bool affine = affine_programs && library_camera_bound();
+    return effect != nullptr ? effect_program_for_run(effect, all_white, affine, run->texture_width,
+                                                      run->texture_height)
+                             : run->programs[all_white][affine];
 }
 
 static void count_pipeline_sprites(uint32_t sprites) {
@@ -259,9 +270,11 @@ void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     uint32_t tints = tints_and(batch);
     // Blend mode and clip as set: a change of either ended the run before it (draw_state.cpp).
-    use_sprite_draw_state(run->opaque && tints >> 24 == 0xff);
+    // An effect may return any alpha, so its runs always blend.
+    SpriteEffect *effect = current_sprite_effect();
+    use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        GLuint program = sprite_run_program(run, tints == UINT32_MAX);
+        GLuint program = sprite_run_program(run, tints == UINT32_MAX, effect);
         if (program != batch->program) {
             glUseProgram(program);
         }
@@ -481,10 +494,14 @@ void begin_resident_sprites(Batch *batch, GLuint texture, bool all_white, bool o
         flush_batch_because(batch, DRAW_BREAK_MESH);
     }
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
-    run->texture = closed_run;
-    use_sprite_draw_state(opaque);
+    // The run's texture as a queued run would have it, for an effect's sizes; closed again
+    // below, so the next sprite starts a run of its own.
+    start_run(run, texture);
+    SpriteEffect *effect = current_sprite_effect();
+    use_sprite_draw_state(effect == nullptr && opaque);
     apply_draw_state();
-    glUseProgram(sprite_run_program(run, all_white));
+    glUseProgram(sprite_run_program(run, all_white, effect));
+    run->texture = closed_run;
     // Only the x and y rows, as draw_sprite_trans places corners: z and w stay as the records'.
     Matrix placed = MatrixIdentity();
     placed.m0 = transform.m0;

@@ -49,10 +49,11 @@ TEST_P(DrawBreakCounts, FrameStatsCountsTheDrawsEachKindOfBreakCost) {
     EXPECT_EQ(got.camera, want.camera);
     EXPECT_EQ(got.full, want.full);
     EXPECT_EQ(got.resource, want.resource);
+    EXPECT_EQ(got.effect, want.effect);
     EXPECT_EQ(stats.draw_calls, draws);
     // Every break is one draw beyond the one flush_batches makes of each batch.
     uint32_t breaks = want.texture + want.blend + want.clip + want.target + want.camera + want.full +
-                      want.resource;
+                      want.resource + want.effect;
     EXPECT_EQ(stats.draw_calls, batches.count + breaks);
 }
 
@@ -63,6 +64,21 @@ GLuint texture_a() {
         glTextureStorage2D(texture, 1, GL_RGBA8, 2, 2);
     }
     return texture;
+}
+
+// Two effects, loaded once a process with their compile lines kept out of the output.
+SpriteEffect *effect_file(int which) {
+    static SpriteEffect *effects[2] = {};
+    if (effects[which] == nullptr) {
+        testing::internal::CaptureStdout();
+        effects[which] = load_sprite_effect(which == 0 ? "tests/effects/fixtures/flash.glsl"
+                                                       : "tests/effects/fixtures/grayscale.glsl");
+        testing::internal::GetCapturedStdout();
+    }
+    return effects[which];
+}
+void amount(int which, float value) {
+    set_effect_uniform(effect_file(which), "amount", &value, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +147,20 @@ INSTANTIATE_TEST_SUITE_P(
                       read_pixels(0, 0, 1, 1, pixel);
                       read_pixels(0, 0, 1, 1, pixel);
                   },
-                  {.resource = 2}}),
+                  {.resource = 2}},
+        BreakCase{"EffectsSwitchedAndBack",
+                  [] { sprite(); set_sprite_effect(effect_file(0)); sprite(); set_sprite_effect(effect_file(1));
+                       sprite(); set_sprite_effect(effect_file(0)); sprite(); set_sprite_effect(nullptr); sprite(); },
+                  {.effect = 4}},
+        BreakCase{"SameEffectOrNothingQueued",
+                  [] { set_sprite_effect(effect_file(0)); set_sprite_effect(effect_file(1)); sprite();
+                       set_sprite_effect(effect_file(1)); sprite(); set_sprite_effect(nullptr); },
+                  {.effect = 1}},
+        // Only the current effect's values, and only a value that changes, end the run.
+        BreakCase{"EffectUniforms",
+                  [] { set_sprite_effect(effect_file(0)); amount(0, 0.5f); sprite(); amount(0, 0.5f); sprite();
+                       amount(1, 0.25f); sprite(); amount(0, 0.75f); sprite(); set_sprite_effect(nullptr); },
+                  {.effect = 2}}),
     [](const testing::TestParamInfo<BreakCase> &param) { return param.param.name; });
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "meshes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <ostream>
@@ -168,19 +169,42 @@ struct StateCase {
     const char *name;
     BlendMode blend;
     bool clipped;
+    const char *effect; // an effect's source, or null
 };
+
+// An effect that reads everything the library gives it, so a mesh drawn with another texture size,
+// texture coordinates or pixel position than the queued run's draws differently.
+constexpr const char *reading_effect =
+    "vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel) {\n"
+    "    vec4 c = vec4(texel.bgr, texel.a) * tint;\n"
+    "    return c * 0.8 + vec4(texcoord * 0.1, fract(pixel.x / 16.0) * 0.1,\n"
+    "                          effect_texture_size.x / 64.0);\n"
+    "}\n";
+
+SpriteEffect *effect_of(const char *source) {
+    std::string path = vt::make_temp_dir("mesh-effect") + "/effect.glsl";
+    FILE *file = fopen(path.c_str(), "w");
+    fputs(source, file);
+    fclose(file);
+    testing::internal::CaptureStdout();
+    SpriteEffect *effect = load_sprite_effect(path.c_str());
+    testing::internal::GetCapturedStdout();
+    return effect;
+}
 void PrintTo(const StateCase &c, std::ostream *out) {
     *out << c.name;
 }
 
 class MeshState : public Meshes, public testing::WithParamInterface<StateCase> {};
 
-// Over a grey ground, the mesh under a blend mode and clip, then queued sprites under the same.
-// Faults: the mesh drawn with the blend and scissor GL last held (the quads' alpha blending,
-// unclipped) rather than the sprites' current ones, or an opaque shortcut taken for translucent
-// tints.
-TEST_P(MeshState, DrawsWithTheCurrentBlendModeAndClip) {
+// Over a grey ground, the mesh under a blend mode, clip and effect, then queued sprites under the
+// same. Faults: the mesh drawn with the blend and scissor GL last held (the quads' alpha blending,
+// unclipped) rather than the sprites' current ones, an opaque shortcut taken for translucent
+// tints or under an effect, or the library's program used where the current effect's should be.
+TEST_P(MeshState, DrawsWithTheCurrentBlendModeClipAndEffect) {
     const StateCase &c = GetParam();
+    SpriteEffect *effect = c.effect != nullptr ? effect_of(c.effect) : nullptr;
+    set_sprite_effect(effect);
     GLuint texture = sheet();
     constexpr size_t count = sizeof sheet_sprites / sizeof sheet_sprites[0];
     Frame frames[2];
@@ -204,17 +228,21 @@ TEST_P(MeshState, DrawsWithTheCurrentBlendModeAndClip) {
         frames[meshed] = read_window();
         free_sprite_mesh(mesh);
     }
+    set_sprite_effect(nullptr);
+    free_sprite_effect(effect);
     EXPECT_EQ(first_difference(frames[1], frames[0]), "");
     glDeleteTextures(1, &texture);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     States, MeshState,
-    testing::Values(StateCase{"AlphaClipped", BLEND_ALPHA, true},
-                    StateCase{"Premultiplied", BLEND_PREMULTIPLIED, false},
-                    StateCase{"AddClipped", BLEND_ADD, true},
-                    StateCase{"Multiply", BLEND_MULTIPLY, false},
-                    StateCase{"None", BLEND_NONE, false}),
+    testing::Values(StateCase{"AlphaClipped", BLEND_ALPHA, true, nullptr},
+                    StateCase{"Premultiplied", BLEND_PREMULTIPLIED, false, nullptr},
+                    StateCase{"AddClipped", BLEND_ADD, true, nullptr},
+                    StateCase{"Multiply", BLEND_MULTIPLY, false, nullptr},
+                    StateCase{"None", BLEND_NONE, false, nullptr},
+                    StateCase{"ThroughAnEffect", BLEND_ALPHA, false, reading_effect},
+                    StateCase{"ThroughAnEffectClipped", BLEND_ADD, true, reading_effect}),
     [](const testing::TestParamInfo<StateCase> &param) { return param.param.name; });
 
 void expect_rgb(int x, int y, int r, int g, int b) {

@@ -1,0 +1,373 @@
+// Sprite effects: a program's own effect() in the sprites' fragment shader, its programs (one a
+// variant the sprites draw with), its uniforms and reloading its file. Leaves to the sprites
+// (sprites.cpp) when a run is drawn and with which variant, to draw_state.cpp where runs end.
+//
+// ON EFFECTS AND RUNS. The current effect is state of what is queued, like the blend mode: every
+// sprite queued while it is set draws through it. A run ends (DRAW_BREAK_EFFECT), and what was
+// queued is drawn with what it was queued with, when
+// - set_sprite_effect names another effect than the current one, or
+// - set_effect_uniform gives the current effect's uniform another value, or
+// - reload_sprite_effect swaps in the current effect's new programs, or
+// - free_sprite_effect releases the current effect,
+// each only while sprites are queued. So a flush always finds its run's effect and values current.
+#include "canvas.h"
+#include "effects.h"
+#include "regular_file.h"
+#include "shader_report.h"
+
+#include <cassert>
+#include <cmath>
+#include <cstring>
+
+// One of an effect's programs, with the locations of the library's uniforms (-1 where the
+// compiler removed one the effect does not use) and the values it holds of them.
+struct EffectProgram {
+    GLuint program; // 0: a variant the sprites never draw with
+    GLint texture_size, target_size, pixel_y;
+    float held[6];             // texture_size, target_size, pixel_y as last uploaded
+    uint64_t uploaded_version; // the effect's uniform version this program holds
+};
+
+// A uniform the program set; kept even when the program lacks it, so the line is printed once
+// and a reload that adds it gets the value.
+struct EffectUniform {
+    char *name;
+    float values[16];
+    int count;
+    bool usable;            // the program has it, of the type count floats make
+    bool reported;          // its unusable line is printed
+    GLint locations[2][2];  // by variant, as EffectProgram
+};
+
+struct SpriteEffect {
+    char *path;
+    EffectProgram programs[2][2]; // [tinted all white][without perspective], as the sprites'
+    GrowList<EffectUniform> uniforms;
+    uint64_t version; // counts changes of the uniforms' values
+};
+
+static SpriteEffect *current = nullptr;
+// assets/sprite.vert, read once: a reload must not end the process over the library's own file.
+static GrowList<uint8_t> vertex_source = {};
+
+SpriteEffect *current_sprite_effect() {
+    return current;
+}
+
+// Where the file goes: after the library's declarations, numbered from its own first line as
+// source string 0, so the driver's log points into the file; the library's lines are string 1.
+static void append_text(GrowList<uint8_t> *source, const char *text) {
+    for (const char *c = text; *c != 0; c++) {
+        grow_list_append(source, static_cast<uint8_t>(*c));
+    }
+}
+
+static void fragment_source(const GrowList<uint8_t> &file, bool white, bool affine,
+                            GrowList<uint8_t> *source) {
+    append_text(source, "#version 460 core\n#line 1 1\n");
+    append_text(source, affine ? "#define EFFECT_INTERPOLATION noperspective\n"
+                               : "#define EFFECT_INTERPOLATION smooth\n");
+    append_text(source, "EFFECT_INTERPOLATION in vec2 v_texcoord;\n");
+    // A run tinted all white reads no tint, as sprite_untinted.frag: the effect gets an exact 1.
+    append_text(source, white ? "const vec4 v_tint = vec4(1.0);\n"
+                              : "EFFECT_INTERPOLATION in vec4 v_tint;\n");
+    append_text(source, "layout(binding = 32) uniform sampler2D effect_texture;\n"
+                        "uniform vec2 effect_texture_size;\n"
+                        "uniform vec2 effect_target_size;\n"
+                        "uniform vec2 effect_pixel_y;\n"
+                        "out vec4 frag_colour;\n"
+                        "#line 1 0\n");
+    for (uint64_t i = 0; i < file.count; i++) {
+        grow_list_append(source, file.items[i]);
+    }
+    // effect() is not declared ahead: a file without it then fails to compile, naming it.
+    append_text(source, "\n#line 1 1\n"
+                        "void main() {\n"
+                        "    vec2 pixel = vec2(gl_FragCoord.x,\n"
+                        "                      effect_pixel_y.x + effect_pixel_y.y * gl_FragCoord.y);\n"
+                        "    frag_colour = effect(texture(effect_texture, v_texcoord), v_tint,\n"
+                        "                         v_texcoord, pixel);\n"
+                        "}\n");
+    grow_list_append(source, uint8_t{0});
+}
+
+enum BuildResult { BUILT, UNREADABLE, NOT_COMPILED };
+
+static void delete_programs(EffectProgram programs[2][2]) {
+    for (int white = 0; white < 2; white++) {
+        for (int affine = 0; affine < 2; affine++) {
+            if (programs[white][affine].program != 0) {
+                glDeleteProgram(programs[white][affine].program);
+            }
+            programs[white][affine] = EffectProgram{};
+        }
+    }
+}
+
+// Every variant the sprites may draw with, or none: the first failure deletes what was made.
+static BuildResult build_programs(const char *path, EffectProgram programs[2][2]) {
+    GrowList<uint8_t> file = {};
+    if (!read_file_or_report(path, &file)) {
+        return UNREADABLE;
+    }
+    BuildResult result = BUILT;
+    int affine_variants = sprite_affine_variants() ? 2 : 1;
+    for (int affine = 0; affine < affine_variants && result == BUILT; affine++) {
+        for (int white = 0; white < 2 && result == BUILT; white++) {
+            GrowList<uint8_t> source = {};
+            fragment_source(file, white != 0, affine != 0, &source);
+            bool compiled = false;
+            GLuint shaders[2] = {};
+            shaders[0] = compile_shader_or_report(
+                "assets/sprite.vert", reinterpret_cast<const char *>(vertex_source.items),
+                GL_VERTEX_SHADER, &compiled);
+            if (compiled) {
+                shaders[1] = compile_shader_or_report(
+                    path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER, &compiled);
+            }
+            free(source.items);
+            if (!compiled) {
+                glDeleteShader(shaders[0]);
+                glDeleteShader(shaders[1]);
+                result = NOT_COMPILED;
+                break;
+            }
+            bool linked = false;
+            GLuint program = link_program_or_report(shaders, 2, &linked);
+            if (!linked) {
+                glDeleteProgram(program);
+                glDeleteShader(shaders[0]);
+                glDeleteShader(shaders[1]);
+                result = NOT_COMPILED;
+                break;
+            }
+            EffectProgram &made = programs[white][affine];
+            made.program = program;
+            made.texture_size = glGetUniformLocation(program, "effect_texture_size");
+            made.target_size = glGetUniformLocation(program, "effect_target_size");
+            made.pixel_y = glGetUniformLocation(program, "effect_pixel_y");
+            for (float &held : made.held) {
+                held = NAN; // unequal to anything, so the first run uploads
+            }
+        }
+    }
+    free(file.items);
+    if (result != BUILT) {
+        delete_programs(programs);
+    }
+    return result;
+}
+
+static const char *type_name(int count) {
+    switch (count) {
+    case 1: return "float";
+    case 2: return "vec2";
+    case 3: return "vec3";
+    case 4: return "vec4";
+    default: return "mat4";
+    }
+}
+
+static GLenum gl_type(int count) {
+    switch (count) {
+    case 1: return GL_FLOAT;
+    case 2: return GL_FLOAT_VEC2;
+    case 3: return GL_FLOAT_VEC3;
+    case 4: return GL_FLOAT_VEC4;
+    default: return GL_FLOAT_MAT4;
+    }
+}
+
+// Finds the uniform in the effect's programs. One the main program lacks, or holds as another
+// type, is unusable and said so once: again only after it has been usable in between.
+static void resolve_uniform(SpriteEffect *effect, EffectUniform *uniform) {
+    GLuint main_program = effect->programs[0][0].program;
+    GLuint index = glGetProgramResourceIndex(main_program, GL_UNIFORM, uniform->name);
+    GLint type = 0;
+    if (index != GL_INVALID_INDEX) {
+        const GLenum property = GL_TYPE;
+        glGetProgramResourceiv(main_program, GL_UNIFORM, index, 1, &property, 1, nullptr, &type);
+    }
+    for (int white = 0; white < 2; white++) {
+        for (int affine = 0; affine < 2; affine++) {
+            GLuint program = effect->programs[white][affine].program;
+            uniform->locations[white][affine] =
+                program != 0 ? glGetUniformLocation(program, uniform->name) : -1;
+        }
+    }
+    // A member of a uniform block is a uniform with no location: not one set by name.
+    bool present = index != GL_INVALID_INDEX && uniform->locations[0][0] >= 0;
+    uniform->usable = present && static_cast<GLenum>(type) == gl_type(uniform->count);
+    if (uniform->usable) {
+        uniform->reported = false;
+    } else if (!uniform->reported) {
+        uniform->reported = true;
+        if (present) {
+            log_printf("[Effect %s] Uniform %s is no %s; ignored\n", log_path(effect->path).text,
+                       log_path(uniform->name).text, type_name(uniform->count));
+        } else {
+            log_printf("[Effect %s] No uniform %s (undeclared, or unused and removed); ignored\n",
+                       log_path(effect->path).text, log_path(uniform->name).text);
+        }
+    }
+}
+
+SpriteEffect *load_sprite_effect(const char *fragment_path) {
+    assert(sprite_batch != nullptr && "sprite_batch is null, call setup_sprites() before load_sprite_effect()");
+    assert(fragment_path != nullptr && "load_sprite_effect() needs the path of an effect file");
+    if (vertex_source.count == 0) {
+        read_file("assets/sprite.vert", &vertex_source);
+        grow_list_append(&vertex_source, uint8_t{0});
+    }
+    SpriteEffect *effect = static_cast<SpriteEffect *>(calloc(1, sizeof(SpriteEffect)));
+    char *path = strdup(fragment_path);
+    if (effect == nullptr || path == nullptr) {
+        fail_out_of_memory("a sprite effect", sizeof(SpriteEffect) + strlen(fragment_path) + 1);
+    }
+    effect->path = path;
+    effect->version = 1;
+    BuildResult built = build_programs(path, effect->programs);
+    if (built == UNREADABLE) {
+        exit(1);
+    }
+    if (built == NOT_COMPILED) {
+        exit(-1);
+    }
+    return effect;
+}
+
+bool reload_sprite_effect(SpriteEffect *effect) {
+    assert(effect != nullptr && "reload_sprite_effect() needs the effect load_sprite_effect() made");
+    EffectProgram programs[2][2] = {};
+    if (build_programs(effect->path, programs) != BUILT) {
+        return false;
+    }
+    if (effect == current) {
+        end_sprite_runs(DRAW_BREAK_EFFECT);
+    }
+    delete_programs(effect->programs);
+    std::memcpy(effect->programs, programs, sizeof programs);
+    for (uint64_t i = 0; i < effect->uniforms.count; i++) {
+        resolve_uniform(effect, &effect->uniforms.items[i]);
+    }
+    return true;
+}
+
+void set_sprite_effect(SpriteEffect *effect) {
+    if (effect != current) {
+        end_sprite_runs(DRAW_BREAK_EFFECT);
+        current = effect;
+    }
+}
+
+void set_effect_uniform(SpriteEffect *effect, const char *name, const float *values, int count) {
+    assert(effect != nullptr && "set_effect_uniform() needs the effect load_sprite_effect() made");
+    assert(name != nullptr && values != nullptr && "set_effect_uniform() needs a name and values");
+    assert(((count >= 1 && count <= 4) || count == 16) &&
+           "set_effect_uniform() takes 1, 2, 3 or 4 floats (float to vec4) or 16 (mat4)");
+    assert(std::strncmp(name, "effect_", 7) != 0 &&
+           "uniforms named effect_... are the library's, set at every draw; name yours otherwise");
+    EffectUniform *uniform = nullptr;
+    for (uint64_t i = 0; i < effect->uniforms.count && uniform == nullptr; i++) {
+        if (std::strcmp(effect->uniforms.items[i].name, name) == 0) {
+            uniform = &effect->uniforms.items[i];
+        }
+    }
+    size_t bytes = sizeof(float) * static_cast<size_t>(count);
+    if (uniform != nullptr && uniform->count == count &&
+        std::memcmp(uniform->values, values, bytes) == 0) {
+        return;
+    }
+    if (uniform == nullptr) {
+        char *copy = strdup(name);
+        if (copy == nullptr) {
+            fail_out_of_memory("a uniform's name", strlen(name) + 1);
+        }
+        EffectUniform added = {};
+        added.name = copy;
+        grow_list_append(&effect->uniforms, added);
+        uniform = &effect->uniforms.items[effect->uniforms.count - 1];
+    }
+    // Worked out aside: what is queued must draw with the values as they were.
+    EffectUniform next = *uniform;
+    std::memcpy(next.values, values, bytes);
+    if (next.count != count) {
+        next.count = count;
+        resolve_uniform(effect, &next);
+    }
+    if (effect == current && (uniform->usable || next.usable)) {
+        end_sprite_runs(DRAW_BREAK_EFFECT);
+    }
+    *uniform = next;
+    effect->version += 1;
+}
+
+void free_sprite_effect(SpriteEffect *effect) {
+    if (effect == nullptr) {
+        return;
+    }
+    if (effect == current) {
+        set_sprite_effect(nullptr);
+    }
+    delete_programs(effect->programs);
+    for (uint64_t i = 0; i < effect->uniforms.count; i++) {
+        free(effect->uniforms.items[i].name);
+    }
+    free(effect->uniforms.items);
+    free(effect->path);
+    free(effect);
+}
+
+static void upload_uniform(GLuint program, GLint location, const EffectUniform &uniform) {
+    switch (uniform.count) {
+    case 1: glProgramUniform1fv(program, location, 1, uniform.values); break;
+    case 2: glProgramUniform2fv(program, location, 1, uniform.values); break;
+    case 3: glProgramUniform3fv(program, location, 1, uniform.values); break;
+    case 4: glProgramUniform4fv(program, location, 1, uniform.values); break;
+    default: glProgramUniformMatrix4fv(program, location, 1, GL_FALSE, uniform.values); break;
+    }
+}
+
+// A library uniform is uploaded only when its value changes, and never where the compiler removed
+// it: an effect that ignores the sizes is neither told about them nor warned.
+static void upload_held(GLuint program, GLint location, float *held, float x, float y) {
+    if (location >= 0 && (held[0] != x || held[1] != y)) {
+        glProgramUniform2f(program, location, x, y);
+    }
+    held[0] = x;
+    held[1] = y;
+}
+
+// The window's framebuffer counts rows from the bottom, so pixel.y is its height less
+// gl_FragCoord.y there; a target's row 0 is already its top (render_target.cpp).
+GLuint effect_program_for_run(SpriteEffect *effect, bool white, bool affine, float texture_width,
+                              float texture_height) {
+    EffectProgram &made = effect->programs[white][affine];
+    const RenderTarget *target = current_render_target();
+    float target_width = 0.0f, target_height = 0.0f, pixel_scale = 1.0f, pixel_offset = 0.0f;
+    if (target != nullptr) {
+        target_width = static_cast<float>(target->width);
+        target_height = static_cast<float>(target->height);
+    } else {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        target_width = static_cast<float>(viewport[2]);
+        target_height = static_cast<float>(viewport[3]);
+        pixel_scale = -1.0f;
+        pixel_offset = static_cast<float>(viewport[1] + viewport[3]);
+    }
+    upload_held(made.program, made.texture_size, &made.held[0], texture_width, texture_height);
+    upload_held(made.program, made.target_size, &made.held[2], target_width, target_height);
+    upload_held(made.program, made.pixel_y, &made.held[4], pixel_offset, pixel_scale);
+    if (made.uploaded_version != effect->version) {
+        for (uint64_t i = 0; i < effect->uniforms.count; i++) {
+            const EffectUniform &uniform = effect->uniforms.items[i];
+            GLint location = uniform.locations[white][affine];
+            if (uniform.usable && location >= 0) {
+                upload_uniform(made.program, location, uniform);
+            }
+        }
+        made.uploaded_version = effect->version;
+    }
+    return made.program;
+}
