@@ -517,6 +517,33 @@ void draw_text(FontFace *font, const char *utf8, Vector2 position, Vector4 tint)
 // window coordinates; unrounded, sampled with linear filtering.
 void draw_text_trans(FontFace *font, const char *utf8, Matrix transform, Vector4 tint);
 
+// Paragraphs: lines broken by the Unicode rules (line_breaks) to fit a box's width, aligned in
+// it, reordered per line by the bidirectional algorithm (UAX #9), each run shaped in its own
+// direction and script. The paragraph's direction comes from its first strong character.
+// ALIGN_LEFT and ALIGN_RIGHT are the box's left and right edges whatever that direction;
+// ALIGN_JUSTIFY stretches the spaces between words of every line but a paragraph's last, which
+// is aligned to the paragraph's start (left, or right for a right-to-left paragraph).
+enum TextAlign { ALIGN_LEFT, ALIGN_CENTRE, ALIGN_RIGHT, ALIGN_JUSTIFY };
+// width <= 0: no wrapping, lines aligned within the widest. line_spacing multiplies
+// line_height (0 means 1); line i's baseline is at i * line_height * line_spacing + ascender.
+struct TextBox {
+    float width;
+    TextAlign align;
+    float line_spacing;
+};
+struct ParagraphSize {
+    Vector2 size;   // the widest line (spaces at a line's end not counted) x lines' height
+    uint32_t lines; // 0 for ""; a mandatory break at the end adds an empty line
+};
+// The lines draw_paragraph makes. A line breaks at the last opportunity that fits the width, or
+// between grapheme clusters of a word wider than the box; '\n', CR LF, U+2028 always break.
+// Spaces at a line's end neither count nor draw. A NaN or infinite width gives {{0, 0}, 0}.
+ParagraphSize measure_paragraph(FontFace *font, const char *utf8, TextBox box);
+// Queues the paragraph with the box's top-left corner at position, crisp as draw_text. A NaN or
+// infinite position, width or line spacing queues nothing.
+void draw_paragraph(FontFace *font, const char *utf8, Vector2 position, TextBox box,
+                    Vector4 tint);
+
 // Where a line of utf8 may break by the Unicode line-breaking algorithm (UAX #14, as the ICU in
 // use implements it): the byte offset after each allowed or mandatory break, in order, never 0,
 // the text's length last. Writes the first capacity of them and returns how many there are.

@@ -4,6 +4,7 @@
 // sprite renderer: runs, draw calls and the set-up assertion. Text adds no batch of its own.
 #include "canvas.h" // and vantrel.h
 #include "font_face.h"
+#include "paragraph.h"
 #include "regular_file.h"
 
 #include <sys/stat.h>
@@ -359,6 +360,44 @@ static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool near
     }
 }
 
+// The fonts a paragraph of font draws with, in the order they are tried: font alone for now.
+static GrowList<FontFace *> chain_faces;
+static GrowList<FontCore *> chain_cores;
+
+static void build_chain(FontFace *font) {
+    chain_faces.count = chain_cores.count = 0;
+    grow_list_append(&chain_faces, font);
+    grow_list_append(&chain_cores, &font->core);
+}
+
+// Lays utf8 out through build_chain's fonts into font->layout.
+static void lay_out_chain(FontFace *font, const char *utf8, ParagraphStyle style) {
+    build_chain(font);
+    layout_paragraph(chain_cores.items, static_cast<uint32_t>(chain_cores.count), utf8, style,
+                     &font->layout);
+}
+
+// queue_text's loop for a layout of the chain: each glyph from its own font's atlas.
+template <typename Place>
+static void queue_chain_layout(const TextLayout &layout, Vector4 tint, bool nearest,
+                               Place &&place) {
+    for (uint64_t i = 0; i < layout.glyphs.count; i++) {
+        const PlacedGlyph &placed = layout.glyphs.items[i];
+        FontFace *face = chain_faces.items[placed.glyph >> placed_font_shift];
+        const GlyphSlot *slot = glyph_slot(face, placed.glyph & placed_glyph_mask);
+        if (slot == nullptr) {
+            continue;
+        }
+        Vector2 corners[4];
+        place(placed, *slot, corners);
+        const AtlasPage &page = face->pages.items[slot->page];
+        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
+                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
+        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
+                            tint);
+    }
+}
+
 // The four corners of a glyph's box in the unit quad's order: (left, bottom), (left, top),
 // (right, top), (right, bottom), y down.
 static inline void box_corners(float left, float top, const GlyphSlot &slot, Vector2 corners[4]) {
@@ -459,4 +498,51 @@ void free_font(FontFace *font) {
         }
     }
     release_font(font);
+}
+
+// What the box means to the layout, or false when it holds a NaN or an infinity.
+static bool paragraph_style(TextBox box, ParagraphStyle *style) {
+    if (!std::isfinite(box.width) || !std::isfinite(box.line_spacing)) {
+        return false;
+    }
+    *style = ParagraphStyle{box.width, box.align, box.line_spacing == 0.0f ? 1.0f : box.line_spacing,
+                            false};
+    return true;
+}
+
+ParagraphSize measure_paragraph(FontFace *font, const char *utf8, TextBox box) {
+    assert(font != NULL && utf8 != NULL &&
+           "measure_paragraph() needs a font from load_font() and a string");
+    assert(font_loaded(font) && "measure_paragraph() with a freed font, load it again");
+    ParagraphStyle style;
+    if (!paragraph_style(box, &style)) {
+        return ParagraphSize{};
+    }
+    lay_out_chain(font, utf8, style);
+    float height = static_cast<float>(font->layout.lines) * font->core.line_height *
+                   style.line_spacing;
+    return ParagraphSize{Vector2{font->layout.width, height}, font->layout.lines};
+}
+
+// Crisp as draw_text: the origin rounded once, each glyph's offset from it on its own.
+void draw_paragraph(FontFace *font, const char *utf8, Vector2 position, TextBox box,
+                    Vector4 tint) {
+    if (sprite_batch == nullptr) {
+        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint); // the sprites' set-up assertion
+    }
+    assert(font != NULL && utf8 != NULL &&
+           "draw_paragraph() needs a font from load_font() and a string");
+    assert(font_loaded(font) && "draw_paragraph() with a freed font, load it again");
+    ParagraphStyle style;
+    if (!std::isfinite(position.x) || !std::isfinite(position.y) ||
+        !paragraph_style(box, &style)) {
+        return;
+    }
+    lay_out_chain(font, utf8, style);
+    float origin_x = std::round(position.x), origin_y = std::round(position.y);
+    queue_chain_layout(font->layout, tint, true,
+                       [&](const PlacedGlyph &placed, const GlyphSlot &slot, Vector2 corners[4]) {
+                           Vector2 corner = crisp_bitmap_corner(placed, slot);
+                           box_corners(origin_x + corner.x, origin_y + corner.y, slot, corners);
+                       });
 }

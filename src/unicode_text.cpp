@@ -147,8 +147,8 @@ uint8_t bidi_set_paragraph(const char *utf8, uint32_t bytes, BaseDirection direc
     return bidi.level;
 }
 
-uint8_t bidi_level_at(uint32_t offset) {
-    return bidi.plain ? 0 : bidi.levels.items[index_at(offset)];
+uint8_t bidi_level(uint32_t index) {
+    return bidi.plain ? 0 : bidi.levels.items[index];
 }
 
 bool bidi_all_ltr() {
@@ -207,8 +207,8 @@ uint32_t script_tag(uint32_t code_point) {
 }
 
 bool is_breaking_space(uint32_t code_point) {
-    if (code_point == ' ' || code_point == '\t') {
-        return true;
+    if (code_point < 0x80) {
+        return code_point == ' ' || code_point == '\t';
     }
     UChar32 c = static_cast<UChar32>(code_point);
     return u_charType(c) == U_SPACE_SEPARATOR &&

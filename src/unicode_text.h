@@ -28,8 +28,8 @@ struct BidiRun {
 // Resolves utf8[0, bytes), which holds no paragraph separator, as one paragraph; returns its
 // level (0 or 1). The paragraph stays current until the next call.
 uint8_t bidi_set_paragraph(const char *utf8, uint32_t bytes, BaseDirection direction);
-// The resolved level of the code point at byte `offset` of the current paragraph.
-uint8_t bidi_level_at(uint32_t offset);
+// The resolved level of the current paragraph's code point number `index`.
+uint8_t bidi_level(uint32_t index);
 // True when the current paragraph is all at level 0, so every line is one left-to-right run.
 bool bidi_all_ltr();
 // The runs of the line utf8[start, end) of the current paragraph in visual order, left to right,
