@@ -938,6 +938,89 @@ def run_meshes(args, out, log, machine):
     print(text)
 
 
+# ---------------------------------------------------------------------------------------------
+# A program's own pixels: a texture streamed every frame and the window read back, through vantrel
+# and through SDL2's streaming texture and SDL_RenderReadPixels, alternately; then the memory of
+# make-and-free cycles, from the test suite's probe.
+
+PIXEL_SCENES = [  # (scene, label, SDL2's form)
+    ("stream", "512x512 texture replaced and drawn every frame", "SDL_UpdateTexture of a streaming texture"),
+    ("readback", "512x512 texture drawn, 800x600 window read back", "SDL_RenderReadPixels"),
+]
+
+PIXEL_CYCLES = [("texture", 100000, "create_texture 256x256, drawn, free_texture"),
+                ("target", 10000, "create_render_target 512x512, drawn into and drawn, free_render_target"),
+                ("font", 10000, "load_font_memory DejaVu Sans 16 px, text drawn, free_font")]
+
+
+def run_pixels(args, out, log, machine):
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-pixels")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-pixels")
+    started = time.time()
+    print("bench: pixels", flush=True)
+    frames = {}  # (scene, peer) -> record with pooled frames
+    for scene, text, _ in PIXEL_SCENES:
+        common = ["--scene", scene, "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            for peer, program in (("vantrel", vantrel), ("sdl", sdl)):
+                record, _ = run_peer(args, [program] + common, log)
+                if (scene, peer) in frames:
+                    frames[(scene, peer)]["frames_ms"] += record["frames_ms"]
+                else:
+                    frames[(scene, peer)] = record
+        print("  %s: done" % text, flush=True)
+
+    cycles = []
+    probe = os.path.join(args.build, "tests", "pixels", "pixels_probe")
+    if os.path.exists(probe):
+        for kind, count, text in PIXEL_CYCLES:
+            result = subprocess.run([probe, "cycle", kind, str(count)], cwd=ROOT, capture_output=True,
+                                    text=True, timeout=900)
+            figures = {}
+            for when in ("half", "end"):
+                found = re.search(r"\[probe\] %s rss_kb=(\d+) textures=(\d+) framebuffers=(\d+)" % when,
+                                  result.stdout)
+                if found:
+                    figures[when] = [int(x) for x in found.groups()]
+            if len(figures) == 2:
+                cycles.append((text, count, figures["half"], figures["end"]))
+        print("  cycles: done", flush=True)
+
+    lines = []
+    add = lines.append
+    add("## A program's own pixels (ms per frame; median and 95th percentile; clear to glFinish, swap outside)")
+    add("")
+    add("Machine: %s, nproc %s, %s, LP_NUM_THREADS=%s. Run took %.0f s. 800x600, nearest sampling on both "
+        "peers; the two frames of pixels are made before the clock runs." % (
+            machine["cpu"], machine["nproc"], machine["gl"], machine["lp_num_threads"], time.time() - started))
+    add("")
+    add("| scene | vantrel median | p95 | draws | SDL2 form | SDL2 median | p95 | draws | speed-up | same pixels |")
+    add("|---|---:|---:|---:|---|---:|---:|---:|---:|---|")
+    for scene, text, form in PIXEL_SCENES:
+        v, s = frames[(scene, "vantrel")], frames[(scene, "sdl")]
+        vm, sm = statistics.median(v["frames_ms"]), statistics.median(s["frames_ms"])
+        add("| %s | %.2f | %.2f | %s | %s | %.2f | %.2f | %s | %.2fx | %s |" % (
+            text, vm, percentile(v["frames_ms"], 95), v["draws"], form, sm, percentile(s["frames_ms"], 95),
+            s["draws"], sm / vm, "yes" if v["pixels"] == s["pixels"] else "NO"))
+    add("")
+    add("speed-up = SDL2 median / vantrel median (above 1: vantrel faster). Same pixels: the texture's four "
+        "corners and centre in the window after one more frame, byte for byte. vantrel's draws include the empty "
+        "flushes of the coloured and textured batches.")
+    add("")
+    if cycles:
+        add("| make and free, once a cycle (a frame drawn each; swapped every 16) | cycles | resident after half "
+            "| after all | growth over the second half | GL textures, framebuffers live at the end |")
+        add("|---|---:|---:|---:|---:|---|")
+        for text, count, half, end in cycles:
+            add("| %s | %d | %.1f MB | %.1f MB | %+.1f MB | %d, %d |" % (
+                text, count, half[0] / 1024.0, end[0] / 1024.0, (end[0] - half[0]) / 1024.0, end[1], end[2]))
+        add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    print(text)
+
+
 # Each section runs its peers and appends its tables to results.md; `--sections` picks some.
 SECTIONS = {
     "frames": run_frames,
@@ -946,6 +1029,7 @@ SECTIONS = {
     "shapes": run_shapes,
     "text": run_text,
     "meshes": run_meshes,
+    "pixels": run_pixels,
 }
 
 

@@ -117,8 +117,7 @@ int main(int argc, char **argv) {
     const char *font_path = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     FontFace *font = measured ? nullptr : load_font(font_path, 16.0f);
     GLuint sheet = load_texture("assets/bunnies.png");
-    glTextureParameteri(sheet, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(sheet, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    set_texture_filter(sheet, FILTER_NEAREST);
     Rect frame_regions[bunnies::frame_count];
     for (int f = 0; f < bunnies::frame_count; f++) {
         frame_regions[f] = Rect{bunnies::bunny_side * static_cast<float>(f), 0.0f,

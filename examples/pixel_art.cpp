@@ -26,13 +26,7 @@ static GLuint make_glow_texture() {
             t[3] = static_cast<uint8_t>(255.0f * fall * fall);
         }
     }
-    GLuint texture = 0;
-    glCreateTextures(GL_TEXTURE_2D, 1, &texture);
-    glTextureStorage2D(texture, 1, GL_RGBA8, side, side);
-    glTextureSubImage2D(texture, 0, 0, 0, side, side, GL_RGBA, GL_UNSIGNED_BYTE, texels);
-    glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTextureParameteri(texture, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    return texture;
+    return create_texture(side, side, texels); // linear filtering, like load_texture's
 }
 
 static void solid(float x, float y, float width, float height, Vector4 colour) {
@@ -98,13 +92,11 @@ int main(int argc, char **argv) {
     enable_debug_output();
     setup_sprites();
     GLuint cat = load_texture("assets/cat.png");
-    glTextureParameteri(cat, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(cat, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    set_texture_filter(cat, FILTER_NEAREST);
     GLuint glow = make_glow_texture();
     // Nearest, so that scaled up each scene pixel is a square of whole window pixels.
     RenderTarget scene = create_render_target(scene_width, scene_height);
-    glTextureParameteri(scene.texture, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTextureParameteri(scene.texture, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    set_texture_filter(scene.texture, FILTER_NEAREST);
 
     double title_time = glfwGetTime();
     for (long frame = 0; !glfwWindowShouldClose(window) && (frames == 0 || frame < frames); frame++) {

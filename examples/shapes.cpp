@@ -1,5 +1,6 @@
 // Shapes: every shape vantrel draws, thin and thick, opaque and translucent where they overlap,
-// in a window multisampled with 4 samples (--samples 0 for hard edges, to compare). The title
+// smooth as vantrel draws them by default; --samples N instead draws them hard-edged
+// (set_shape_antialias(false)) in a window multisampled with N samples, to compare. The title
 // shows the samples, the frame rate and the draw calls of the last frame; Escape closes the
 // window. --frames N closes it after N frames. Run it from the repository root: it reads its
 // shaders from assets/.
@@ -29,7 +30,7 @@ static long parse_number(const char *name, const char *text, long max) {
 }
 
 int main(int argc, char **argv) {
-    long samples = 4, frames = 0;
+    long samples = 0, frames = 0;
     for (int i = 1; i < argc; i++) {
         bool known = strcmp(argv[i], "--samples") == 0 || strcmp(argv[i], "--frames") == 0;
         if (!known) {
@@ -61,6 +62,7 @@ int main(int argc, char **argv) {
     // Set-up: shapes are sprites of texture 0, so the sprite renderer is all they need. Camera:
     // one unit per pixel, y down.
     setup_sprites();
+    set_shape_antialias(samples == 0);
     struct Camera {
         Matrix view, projection; // transposed for GLSL's column-major std140 mat4s
     } camera = {MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),

@@ -87,8 +87,7 @@ int main() {
     GLuint tiles = load_texture("assets/tiles.png");
     const GLuint sheets[] = {walk, tiles};
     for (GLuint sheet : sheets) {
-        glTextureParameteri(sheet, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTextureParameteri(sheet, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        set_texture_filter(sheet, FILTER_NEAREST);
     }
     // The camera: one unit per pixel, y down, transposed for GLSL's column-major std140 mat4s.
     struct Camera {

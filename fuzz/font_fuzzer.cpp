@@ -1,5 +1,6 @@
-// libFuzzer target for the font path: bytes checked and opened the way load_font opens a file
-// (the project's own src/font_face.cpp, compiled in), a fixed text laid out with them as
+// libFuzzer target for the font path: bytes copied, checked and opened by open_font_memory, as
+// load_font_memory opens them and load_font opens a file's (the project's own src/font_face.cpp,
+// compiled in), a fixed text laid out with them as
 // draw_text lays it out, and every glyph it shapes rasterised under the atlas's bound, each
 // bitmap byte read back as the upload would read it. The pixel size comes from the last byte.
 #include "font_face.h"
@@ -32,16 +33,10 @@ static unsigned read_bitmap(const GlyphBitmap &bitmap) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size == 0 || size > font_file_limit) {
-        return 0;
-    }
-    float pixel_size = 4.0f + static_cast<float>(data[size - 1] % 61);
-    uint8_t *bytes = static_cast<uint8_t *>(malloc(size));
-    memcpy(bytes, data, size);
+    float pixel_size = size > 0 ? 4.0f + static_cast<float>(data[size - 1] % 61) : 16.0f;
     FontCore core;
-    if (open_font_core(&core, bytes, size, pixel_size) != nullptr) {
-        free(bytes); // refused: the bytes are still the caller's
-        return 0;
+    if (open_font_memory(&core, data, size, pixel_size) != nullptr) {
+        return 0; // refused: the copy is already released, which LeakSanitizer checks
     }
     TextLayout layout = {};
     layout_text(&core, sample, &layout);

@@ -345,6 +345,9 @@ void push_sprite(Batch *batch, GLuint texture, Rect region, Matrix transform, Ve
 // 0, 2, 3: any convex quad, or a triangle with two corners equal.
 void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector2 corners[4],
                          Vector4 tint);
+// Queues one smooth shape: twelve words for assets/shape.vert (src/shapes.cpp lays them out) and
+// a colour, in a run of shapes under their own program.
+void push_shape_record(Batch *batch, const float words[12], Vector4 colour);
 // At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
 // then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
@@ -452,10 +455,12 @@ void clear_clip(); // sprites drawn unclipped again
 
 // ---------------------------------------------------------------------------------------------
 // Shapes (src/shapes.cpp)
-// Solid geometry on the sprite batch (texture 0), in window coordinates, y down, drawn in call
-// order with sprites; setup_sprites() is their only set-up. A stroke's thickness straddles the
-// outline, half on either side, for every stroked shape. Input with a NaN or an infinity, a
-// thickness or radius that is not positive, or points that cover nothing queues nothing.
+// On the sprite batch, in window coordinates, y down, drawn in call order with sprites;
+// setup_sprites() is their only set-up. Smooth by default: each edge pixel gets the share of it
+// the shape covers, as cairo draws it (docs/shapes.md); set_shape_antialias(false) draws hard
+// edges. A stroke's thickness straddles the outline, half on either side, for every stroked
+// shape. Input with a NaN or an infinity, a thickness or radius that is not positive, or points
+// that cover nothing queues nothing.
 
 inline constexpr float shape_miter_limit = 4.0f; // longer miters (in thicknesses) become bevels
 inline constexpr float circle_max_gap = 0.25f;   // pixels between a circle and its polygon
@@ -465,10 +470,35 @@ inline constexpr uint32_t circle_max_segments = 4096; // reached at a radius of 
 // Segments of a circle of this radius (pixels): the fewest, a multiple of four, that keep the
 // polygon within circle_max_gap of the circle, clamped to the limits above.
 uint32_t circle_segments(float radius);
+// Whether shapes queued from now on are smooth (true at start-up) or hard-edged, pixel for pixel
+// as before smoothing: state of what is queued next, like the blend mode.
+void set_shape_antialias(bool on);
+
+enum LineCap { CAP_BUTT, CAP_ROUND, CAP_SQUARE }; // square: half a thickness past the end
+enum LineJoin { JOIN_MITER, JOIN_ROUND, JOIN_BEVEL };
+// miter_limit in thicknesses, as cairo's: a miter longer than that becomes a bevel (below 1,
+// every join bevels).
+struct Stroke {
+    float thickness;
+    LineCap cap;
+    LineJoin join;
+    float miter_limit;
+};
+// A stroke through count points with the stroke's caps and joins; repeated consecutive points
+// count once; closed joins the last point back to the first (no caps). Nothing under 2 distinct
+// points, for a NaN miter limit, or a cap or join outside its enum.
+void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 colour,
+                 bool closed);
+// A filled rectangle of size centred on position, as draw_quad places it, its corners rounded by
+// radius: clamped to half the smaller side; 0 or less draws square corners.
+void draw_rounded_rect(Vector2 position, Vector2 size, float radius, Vector4 colour);
+// The outline of that rounded rectangle: its path's corners grow by half the thickness outside
+// and shrink by as much inside (square inside once the radius is smaller), as cairo strokes it.
+void draw_rounded_rect_outline(Vector2 position, Vector2 size, float radius, float thickness,
+                               Vector4 colour);
 // A straight stroke with square (butt) ends at its end points; nothing when from equals to.
 void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour);
-// A stroke through count points, joined with miters up to shape_miter_limit, bevels beyond;
-// repeated consecutive points count once; closed joins the last point back to the first.
+// draw_stroke with butt caps and miters up to shape_miter_limit, bevels beyond.
 void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
                    bool closed);
 // A filled triangle, either winding; nothing when its corners are collinear.

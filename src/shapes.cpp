@@ -1,18 +1,22 @@
-// Shapes: lines, polylines, rectangle and circle outlines, triangles, convex polygons, circles
-// and ellipses, as solid geometry on the sprite batch (texture 0, its white texel), so they layer
-// with sprites in call order and share their draw calls. Every record is four corners through
-// push_sprite_corners, drawn as triangles 0, 1, 2 and 0, 2, 3.
-// Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion; to the window:
-// anti-aliasing (a multisampled window smooths shapes like everything else).
+// Shapes: lines, strokes, rectangle, rounded rectangle and circle outlines, triangles, polygons,
+// circles and ellipses, on the sprite batch in call order with sprites. Smooth (the default):
+// circles, ellipses, rings, boxes and lines are one record each whose coverage assets/shape.frag
+// computes from the distance to the outline (push_shape_record). Hard-edged
+// (set_shape_antialias(false)), and strokes and polygons either way: solid geometry on texture 0,
+// its white texel, four corners a record through push_sprite_corners, drawn as triangles 0, 1, 2
+// and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
 #include "vantrel.h"
 
 #include <cmath>
 #include <cstdint>
 
 // THE THICKNESS RULE. A stroke straddles the mathematical outline, half its thickness on either
-// side, for lines, polylines, rectangle outlines and circle outlines alike. Lines end square at
-// their end points (butt). Polylines join with miters while the miter is at most
-// shape_miter_limit times the thickness, and with a bevel beyond, so a sharp turn never spikes.
+// side, for lines, strokes, rectangle outlines and circle outlines alike. Lines end square at
+// their end points (butt). Strokes end with their caps (butt; square, half a thickness further;
+// round, a half disc) and join with their joins: a miter while it is at most the stroke's
+// miter_limit times the thickness and a bevel beyond, so a sharp turn never spikes; a bevel; a
+// round join, the arc about the joint. draw_polyline is a stroke of butt caps and miters up to
+// shape_miter_limit.
 //
 // ON OVERLAPS. Pieces of one stroke meet on shared edges whose corners are the same floats, so a
 // translucent stroke blends each pixel once: the segments of a straight run share their end
@@ -70,6 +74,21 @@ Batch *shape_batch() {
     return sprite_batch;
 }
 
+// Whether shapes queued next are smooth: state of what is queued, like the blend mode.
+bool shape_antialias = true;
+
+// THE SMOOTH RECORDS, as assets/shape.vert reads their twelve words: word 11 is the kind.
+constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f;
+
+// A box of half extents `half` about centre, corners rounded by radius; as a ring, `inset` taken
+// off every side (0: filled), the hole's corners rounded by hole_radius.
+void push_box(Batch *batch, Vector2 centre, Vector2 half, float radius, float inset,
+              float hole_radius, Vector4 colour) {
+    const float words[12] = {centre.x, centre.y, half.x, half.y, radius, inset,
+                             hole_radius, 0.0f, 0.0f, 0.0f, 0.0f, shape_box};
+    push_shape_record(batch, words, colour);
+}
+
 [[gnu::always_inline]] inline void push(Batch *batch, Vector2 a, Vector2 b, Vector2 c, Vector2 d,
                                         Vector4 colour) {
     const Vector2 corners[4] = {a, b, c, d};
@@ -93,16 +112,66 @@ Batch *shape_batch() {
     return Edge{add(at, offset), sub(at, offset)};
 }
 
+// The arc about `at` from `from` to `to` (both half away from it), the short way round, as a fan
+// from apex: the wedge of a round join or a round cap's half disc (from and to opposite: the
+// half turn on the side of `bulge`).
+void arc_fan(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Vector2 to, Vector2 bulge,
+             float half, Vector4 colour) {
+    double a0 = std::atan2(from.y - at.y, from.x - at.x);
+    double a1 = std::atan2(to.y - at.y, to.x - at.x);
+    double sweep = a1 - a0;
+    double mid = std::atan2(bulge.y, bulge.x);
+    // Of the two ways round, the one whose middle faces the bulge.
+    while (sweep > M_PI) {
+        sweep -= 2.0 * M_PI;
+    }
+    while (sweep < -M_PI) {
+        sweep += 2.0 * M_PI;
+    }
+    double centre = a0 + 0.5 * sweep;
+    if (std::cos(centre - mid) < 0.0) {
+        sweep += sweep > 0.0 ? -2.0 * M_PI : 2.0 * M_PI;
+    }
+    uint32_t steps = static_cast<uint32_t>(
+        std::ceil(std::fabs(sweep) / (2.0 * M_PI) * circle_segments(half)));
+    steps = steps < 1 ? 1 : steps;
+    Vector2 previous = from;
+    for (uint32_t k = 1; k <= steps; k += 2) {
+        auto rim_at = [&](uint32_t i) {
+            if (i >= steps) {
+                return to;
+            }
+            double angle = a0 + sweep * i / steps;
+            return Vector2{static_cast<float>(at.x + half * std::cos(angle)),
+                           static_cast<float>(at.y + half * std::sin(angle))};
+        };
+        Vector2 middle = rim_at(k), last = rim_at(k + 1);
+        push(batch, apex, previous, middle, last, colour);
+        previous = last;
+    }
+}
+
+// What fills a turn's outer side between the two segments' ends, from apex (the joint, or the
+// shared inner point): a bevel's triangle or a round join's fan.
+void wedge(Batch *batch, Vector2 apex, Vector2 at, Vector2 outer_in, Vector2 outer_out,
+           Vector2 bulge, float half, LineJoin kind, Vector4 colour) {
+    if (kind == JOIN_ROUND) {
+        arc_fan(batch, apex, at, outer_in, outer_out, bulge, half, colour);
+    } else {
+        push(batch, apex, outer_in, outer_out, outer_out, colour);
+    }
+}
+
 // The join at `at` of segment `in` (ending there) and `out` (starting there): the edge that ends
 // `in`, the edge that starts `out`, and whatever fills the turn's outer side.
 void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float half,
-          Vector4 colour, Edge *end_in, Edge *start_out) {
+          LineJoin kind, float miter_limit, Vector4 colour, Edge *end_in, Edge *start_out) {
     float dot = in.dir.x * out.dir.x + in.dir.y * out.dir.y;
     // Positive when `out` turns to the left of `in`: the left side is then the inner one.
     float cross = in.dir.x * out.dir.y - in.dir.y * out.dir.x;
     float denom = 1.0f + dot;
     // The miter is 1 / sin(turn / 2) thicknesses long, and 1 + dot is 2 sin^2(turn / 2).
-    bool miter = denom >= 2.0f / (shape_miter_limit * shape_miter_limit);
+    bool miter = kind == JOIN_MITER && denom >= 2.0f / (miter_limit * miter_limit);
     // The inner miter point lies half * tan(turn / 2) along each segment from the joint. The
     // tangent is taken as sqrt((1 - dot) / (1 + dot)), not |cross| / (1 + dot): near a reversal
     // both terms of that quotient are rounding noise (cross 0 over 1 + dot = 1.2e-7), which put
@@ -114,6 +183,8 @@ void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float
     Edge in_butt = butt(at, in, half), out_butt = butt(at, out, half);
     Vector2 outer_in = left_inner ? in_butt.right : in_butt.left;
     Vector2 outer_out = left_inner ? out_butt.right : out_butt.left;
+    // Where the outer side bulges: away from both segments.
+    Vector2 bulge = sub(in.dir, out.dir);
     Vector2 m = {0.0f, 0.0f}; // the joint to the left miter point
     if (miter || shared) {
         m = scale(add(in.normal, out.normal), half / denom);
@@ -128,7 +199,7 @@ void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float
         }
         *end_in = left_inner ? Edge{inner, outer_in} : Edge{outer_in, inner};
         *start_out = left_inner ? Edge{inner, outer_out} : Edge{outer_out, inner};
-        push(batch, inner, outer_in, outer_out, outer_out, colour);
+        wedge(batch, inner, at, outer_in, outer_out, bulge, half, kind, colour);
         return;
     }
     *end_in = in_butt;
@@ -136,7 +207,7 @@ void join(Batch *batch, Vector2 at, const Segment &in, const Segment &out, float
     if (miter) {
         push(batch, at, outer_in, outer, outer_out, colour);
     } else {
-        push(batch, at, outer_in, outer_out, outer_out, colour);
+        wedge(batch, at, at, outer_in, outer_out, bulge, half, kind, colour);
     }
 }
 
@@ -233,6 +304,12 @@ void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour) {
         equal(from, to)) {
         return;
     }
+    if (shape_antialias) {
+        const float words[12] = {from.x, from.y, to.x, to.y, 0.5f * thickness, 0.0f,
+                                 0.0f,   0.0f,   0.0f, 0.0f, 0.0f,             shape_segment};
+        push_shape_record(batch, words, colour);
+        return;
+    }
     // The normal scaled to half the thickness in one division.
     float dx = to.x - from.x, dy = to.y - from.y;
     float scale = 0.5f * thickness / std::sqrt(dx * dx + dy * dy);
@@ -240,17 +317,9 @@ void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour) {
     push(batch, add(from, offset), add(to, offset), sub(to, offset), sub(from, offset), colour);
 }
 
-void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
-                   bool closed) {
-    Batch *batch = shape_batch();
-    if (points == nullptr || count < 2 || !positive(thickness) || !finite(colour)) {
-        return;
-    }
-    for (uint32_t i = 0; i < count; i++) {
-        if (!finite(points[i])) {
-            return;
-        }
-    }
+// A stroke's hard-edged geometry: its segments, joins and caps, pieces meeting on shared edges.
+static void stroke_geometry(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
+                            Vector4 colour, bool closed) {
     // A closed polyline that repeats its first point at the end closes once, not twice.
     uint32_t end = count;
     while (closed && end > 1 && equal(points[end - 1], points[0])) {
@@ -260,7 +329,7 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
     if (b == end) {
         return; // every point the same
     }
-    float half = 0.5f * thickness;
+    float half = 0.5f * stroke.thickness;
     Segment s = segment(points[0], points[b]);
     // Closed and with a corner to go round: the first point is a join like every other.
     Segment closing = {};
@@ -268,7 +337,13 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
     closed = closed && next_distinct(points, b, end) != end;
     if (closed) {
         closing = segment(points[end - 1], points[0]);
-        join(batch, points[0], closing, s, half, colour, &closing_end, &start);
+        join(batch, points[0], closing, s, half, stroke.join, stroke.miter_limit, colour,
+             &closing_end, &start);
+    } else if (stroke.cap == CAP_SQUARE) {
+        start = butt(sub(points[0], scale(s.dir, half)), s, half);
+    } else if (stroke.cap == CAP_ROUND) {
+        arc_fan(batch, points[0], points[0], start.right, start.left, scale(s.dir, -1.0f), half,
+                colour);
     }
     for (;;) {
         uint32_t c = next_distinct(points, b, end);
@@ -277,20 +352,58 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
         }
         Segment next = segment(points[b], points[c]);
         Edge end_in, start_out;
-        join(batch, points[b], s, next, half, colour, &end_in, &start_out);
+        join(batch, points[b], s, next, half, stroke.join, stroke.miter_limit, colour, &end_in,
+             &start_out);
         push_quad(batch, start, end_in, colour);
         start = start_out;
         s = next;
         b = c;
     }
     if (!closed) {
-        push_quad(batch, start, butt(points[b], s, half), colour);
+        Vector2 last = stroke.cap == CAP_SQUARE ? add(points[b], scale(s.dir, half)) : points[b];
+        Edge finish = butt(last, s, half);
+        push_quad(batch, start, finish, colour);
+        if (stroke.cap == CAP_ROUND) {
+            arc_fan(batch, points[b], points[b], finish.left, finish.right, s.dir, half, colour);
+        }
         return;
     }
     Edge end_in, start_out;
-    join(batch, points[b], s, closing, half, colour, &end_in, &start_out);
+    join(batch, points[b], s, closing, half, stroke.join, stroke.miter_limit, colour, &end_in,
+         &start_out);
     push_quad(batch, start, end_in, colour);
     push_quad(batch, start_out, closing_end, colour);
+}
+
+void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 colour,
+                 bool closed) {
+    Batch *batch = shape_batch();
+    if (points == nullptr || count < 2 || !positive(stroke.thickness) || !finite(colour) ||
+        std::isnan(stroke.miter_limit) || static_cast<uint32_t>(stroke.cap) > CAP_SQUARE ||
+        static_cast<uint32_t>(stroke.join) > JOIN_BEVEL) {
+        return;
+    }
+    for (uint32_t i = 0; i < count; i++) {
+        if (!finite(points[i])) {
+            return;
+        }
+    }
+    // One open segment, smooth: a single record with its caps, as draw_line draws it.
+    if (shape_antialias && count == 2 && !closed && !equal(points[0], points[1])) {
+        float cap = stroke.cap == CAP_ROUND ? 1.0f : stroke.cap == CAP_SQUARE ? 2.0f : 0.0f;
+        const float words[12] = {points[0].x, points[0].y, points[1].x, points[1].y,
+                                 0.5f * stroke.thickness, cap, 0.0f, 0.0f,
+                                 0.0f, 0.0f, 0.0f, shape_segment};
+        push_shape_record(batch, words, colour);
+        return;
+    }
+    stroke_geometry(batch, points, count, stroke, colour, closed);
+}
+
+void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vector4 colour,
+                   bool closed) {
+    draw_stroke(points, count, Stroke{thickness, CAP_BUTT, JOIN_MITER, shape_miter_limit}, colour,
+                closed);
 }
 
 void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
@@ -342,6 +455,11 @@ void draw_rect_outline(Vector2 position, Vector2 size, float thickness, Vector4 
         return;
     }
     float half = 0.5f * thickness;
+    if (shape_antialias) {
+        push_box(batch, position, Vector2{0.5f * size.x + half, 0.5f * size.y + half}, 0.0f,
+                 thickness, 0.0f, colour);
+        return;
+    }
     float ox0 = position.x - 0.5f * size.x - half, ox1 = position.x + 0.5f * size.x + half;
     float oy0 = position.y - 0.5f * size.y - half, oy1 = position.y + 0.5f * size.y + half;
     float ix0 = ox0 + thickness, ix1 = ox1 - thickness;
@@ -361,12 +479,22 @@ void draw_circle(Vector2 centre, float radius, Vector4 colour) {
     if (!finite(centre) || !positive(radius) || !finite(colour)) {
         return;
     }
+    if (shape_antialias) {
+        push_box(batch, centre, Vector2{radius, radius}, radius, 0.0f, 0.0f, colour);
+        return;
+    }
     fan(batch, centre, Vector2{radius, radius}, colour);
 }
 
 void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour) {
     Batch *batch = shape_batch();
     if (!finite(centre) || !positive(radii.x) || !positive(radii.y) || !finite(colour)) {
+        return;
+    }
+    if (shape_antialias) {
+        const float words[12] = {centre.x, centre.y, radii.x, radii.y, 0.0f, 0.0f,
+                                 0.0f,     0.0f,     0.0f,    0.0f,    0.0f, shape_ellipse};
+        push_shape_record(batch, words, colour);
         return;
     }
     fan(batch, centre, radii, colour);
@@ -380,6 +508,11 @@ void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 
         return;
     }
     float outer = radius + 0.5f * thickness, inner = radius - 0.5f * thickness;
+    if (shape_antialias) {
+        push_box(batch, centre, Vector2{outer, outer}, outer, inner > 0.0f ? thickness : 0.0f,
+                 inner, colour);
+        return;
+    }
     if (!(inner > 0.0f)) {
         fan(batch, centre, Vector2{outer, outer}, colour);
         return;
@@ -396,4 +529,96 @@ void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 
         last_outer = next_outer;
         last_inner = next_inner;
     }
+}
+
+void set_shape_antialias(bool on) {
+    shape_antialias = on;
+}
+
+// The rim of a rounded box as corner arcs of the same number of steps each, so the outer and the
+// inner rim of an outline pair up point for point; a corner of radius 0 repeats its point.
+static void rounded_rim(Vector2 centre, Vector2 half, float radius, uint32_t steps,
+                        Vector2 *rim) {
+    const float sx[4] = {1, -1, -1, 1}, sy[4] = {1, 1, -1, -1};
+    uint32_t n = 0;
+    for (uint32_t corner = 0; corner < 4; corner++) {
+        Vector2 c = {centre.x + sx[corner] * (half.x - radius),
+                     centre.y + sy[corner] * (half.y - radius)};
+        for (uint32_t k = 0; k <= steps; k++) {
+            double angle = M_PI / 2.0 * (corner + static_cast<double>(k) / steps);
+            rim[n++] = Vector2{static_cast<float>(c.x + radius * std::cos(angle)),
+                               static_cast<float>(c.y + radius * std::sin(angle))};
+        }
+    }
+}
+
+// A quarter circle's share of circle_segments, for a corner of this radius.
+static uint32_t corner_steps(float radius) {
+    return radius > 0.0f ? circle_segments(radius) / 4 : 1;
+}
+
+void draw_rounded_rect(Vector2 position, Vector2 size, float radius, Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(position) || !positive(size.x) || !positive(size.y) || std::isnan(radius) ||
+        !finite(colour)) {
+        return;
+    }
+    Vector2 half = {0.5f * size.x, 0.5f * size.y};
+    float r = std::fmin(std::fmax(radius, 0.0f), std::fmin(half.x, half.y));
+    if (shape_antialias) {
+        push_box(batch, position, half, r, 0.0f, 0.0f, colour);
+        return;
+    }
+    uint32_t steps = corner_steps(r);
+    GrowList<Vector2> rim = {};
+    for (uint32_t i = 0; i < 4 * (steps + 1); i++) {
+        grow_list_append(&rim, Vector2{});
+    }
+    rounded_rim(position, half, r, steps, rim.items);
+    // The fan from the centre, two triangles a record, closing on the first rim point.
+    uint32_t n = static_cast<uint32_t>(rim.count);
+    for (uint32_t k = 0; k < n; k += 2) {
+        Vector2 middle = rim.items[(k + 1) % n], last = rim.items[(k + 2) % n];
+        push(batch, position, rim.items[k], middle, k + 2 >= n ? rim.items[0] : last, colour);
+    }
+    free(rim.items);
+}
+
+void draw_rounded_rect_outline(Vector2 position, Vector2 size, float radius, float thickness,
+                               Vector4 colour) {
+    Batch *batch = shape_batch();
+    if (!finite(position) || !positive(size.x) || !positive(size.y) || std::isnan(radius) ||
+        !positive(thickness) || !finite(colour)) {
+        return;
+    }
+    Vector2 half = {0.5f * size.x, 0.5f * size.y};
+    float r = std::fmin(std::fmax(radius, 0.0f), std::fmin(half.x, half.y));
+    float t = 0.5f * thickness;
+    Vector2 outer = {half.x + t, half.y + t}, inner = {half.x - t, half.y - t};
+    // The path's corners grow by half the thickness outside and shrink inside, as cairo strokes
+    // a rounded path; a square path stays square on both sides.
+    float outer_r = r > 0.0f ? r + t : 0.0f, inner_r = std::fmax(r - t, 0.0f);
+    bool hole = inner.x > 0.0f && inner.y > 0.0f;
+    if (shape_antialias) {
+        push_box(batch, position, outer, outer_r, hole ? thickness : 0.0f, inner_r, colour);
+        return;
+    }
+    if (!hole) {
+        draw_rounded_rect(position, Vector2{2.0f * outer.x, 2.0f * outer.y}, outer_r, colour);
+        return;
+    }
+    uint32_t steps = corner_steps(outer_r);
+    uint32_t n = 4 * (steps + 1);
+    GrowList<Vector2> rims = {};
+    for (uint32_t i = 0; i < 2 * n; i++) {
+        grow_list_append(&rims, Vector2{});
+    }
+    rounded_rim(position, outer, outer_r, steps, rims.items);
+    rounded_rim(position, inner, inner_r, steps, rims.items + n);
+    for (uint32_t k = 0; k < n; k++) {
+        uint32_t next = (k + 1) % n;
+        push(batch, rims.items[n + k], rims.items[k], rims.items[next], rims.items[n + next],
+             colour);
+    }
+    free(rims.items);
 }

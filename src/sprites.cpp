@@ -35,11 +35,13 @@ struct SpriteRun {
     // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
     // with perspective or without. [0][0] is the batch's program; [*][1] are 0 where unused.
     GLuint programs[2][2];
+    GLuint shape_program; // assets/shape.vert and shape.frag: the smooth shapes' runs
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
-// No GL name is this wide, so no sprite's texture matches a closed run.
+// No GL name is this wide, so no sprite's texture matches a closed run, nor a smooth shape's run.
 static constexpr uint64_t closed_run = UINT64_MAX;
+static constexpr uint64_t shape_run = UINT64_MAX - 1;
 
 // One white texel: texture 0 samples it, so solid sprites need no program of their own.
 static GLuint white_texture = 0;
@@ -131,9 +133,12 @@ static GLuint sprite_program(const char *fragment_path, bool affine) {
     return create_program(vertex_shader, fragment_shader, 0);
 }
 
-static void start_run(SpriteRun *run, GLuint texture) {
+static void start_run(SpriteRun *run, uint64_t texture) {
     run->texture = texture;
-    TextureSize size = texture == 0 ? TextureSize{1, 1, true} : texture_size(texture);
+    // A shape record's words reach its program as queued (texel_size 1).
+    TextureSize size = texture == 0           ? TextureSize{1, 1, true}
+                       : texture == shape_run ? TextureSize{1, 1, false}
+                                              : texture_size(static_cast<GLuint>(texture));
     run->opaque = size.opaque;
     float width = 1.0f / static_cast<float>(size.width);
     float height = 1.0f / static_cast<float>(size.height);
@@ -159,7 +164,7 @@ bool sprite_affine_variants() {
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
-[[gnu::noinline]] static void end_run(Batch *batch, GLuint texture, DrawBreak kind) {
+[[gnu::noinline]] static void end_run(Batch *batch, uint64_t texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
         draw_run_early(batch, kind);
     }
@@ -204,11 +209,15 @@ Batch *create_sprite_batch() {
         run->programs[0][1] = sprite_program("assets/sprite.frag", true);
         run->programs[1][1] = sprite_program("assets/sprite_untinted.frag", true);
     }
+    run->shape_program = create_program(load_shader("assets/shape.vert", GL_VERTEX_SHADER),
+                                        load_shader("assets/shape.frag", GL_FRAGMENT_SHADER), 0);
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
     batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
     pipeline_flushes = want_pipeline_flushes(software);
+    // Counted from this set-up, so where a frame flushes does not depend on what came before it.
+    sprites_since_pipeline_flush = 0;
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -274,13 +283,17 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        GLuint program = sprite_run_program(run, tints == UINT32_MAX, effect);
+        bool white = tints == UINT32_MAX;
+        // Smooth shapes draw under their own program; an effect does not reach them yet.
+        GLuint program =
+            run->texture == shape_run ? run->shape_program : sprite_run_program(run, white, effect);
         if (program != batch->program) {
             glUseProgram(program);
         }
         count_pipeline_sprites(batch->vertex_count);
-        glBindTextureUnit(sprite_texture_unit,
-                          run->texture == 0 ? white_texture : static_cast<GLuint>(run->texture));
+        glBindTextureUnit(sprite_texture_unit, run->texture == 0 || run->texture == shape_run
+                                                   ? white_texture
+                                                   : static_cast<GLuint>(run->texture));
     }
     run->texture = closed_run;
 }
@@ -337,7 +350,7 @@ static inline uint32_t pack_tint(Vector4 tint) {
 
 // Out of line and reached by a jump: the sprite that ends a run. The common sprite then makes no
 // call, so it saves no registers (draw_sprite_trans: 12.0 to 9.9 ns, stubbed).
-[[gnu::noinline]] static void queue_in_new_run(Batch *batch, GLuint texture, DrawBreak kind,
+[[gnu::noinline]] static void queue_in_new_run(Batch *batch, uint64_t texture, DrawBreak kind,
                                                Float4 first, Float4 second, Float4 edges,
                                                uint32_t packed) {
     end_run(batch, texture, kind);
@@ -445,6 +458,25 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
                          Vector4 tint) {
     queue_sprite(batch, texture, region, join(&corners[0], &corners[1]),
                  join(&corners[2], &corners[3]), tint);
+}
+
+// A smooth shape's record (shapes.cpp): its twelve words as assets/shape.vert reads them, and its
+// colour. Shapes run apart from sprites, under their own program, so a change between the two
+// ends a run as a texture change does.
+void push_shape_record(Batch *batch, const float words[12], Vector4 colour) {
+    Float4 first, second, third;
+    std::memcpy(&first, words, sizeof first);
+    std::memcpy(&second, words + 4, sizeof second);
+    std::memcpy(&third, words + 8, sizeof third);
+    uint32_t packed = pack_tint(colour);
+    const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
+    if (run->texture != shape_run || batch_would_overflow(batch, 1)) {
+        queue_in_new_run(batch, shape_run,
+                         run->texture != shape_run ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL, first,
+                         second, third, packed);
+        return;
+    }
+    write_record(batch, first, second, third, packed);
 }
 
 bool sprite_run_uses(const Batch *batch, GLuint texture) {

@@ -52,10 +52,11 @@ TEST(ShapesExample, ACountedRunEndsByItselfWithZero) {
         << result.out;
 }
 
-// Faults: the samples hint not reaching the window, a shape that ends the sprite run (its own
-// batch, a flush of its own, a texture other than 0), Escape not closing the window.
+// Hard-edged in a multisampled window. Faults: the samples hint not reaching the window, a shape
+// that ends the sprite run (its own batch, a flush of its own, a texture other than 0), Escape
+// not closing the window.
 TEST(ShapesExample, TitleShowsFourSamplesAndOneDrawCallAndEscapeEndsWithZero) {
-    vt::Process process({example}, in_repository());
+    vt::Process process({example, "--samples", "4"}, in_repository());
     const std::regex figures(R"(^vantrel shapes: (\d+) samples, (\d+) fps, (\d+) draw calls$)");
     unsigned long window = vt::find_window(process, "vantrel shapes: .*");
     ASSERT_NE(window, 0u) << process.out_so_far();

@@ -1,6 +1,7 @@
 // Opens a window multisampled as docs/shapes.md tells a program to (--samples N: the GLFW_SAMPLES
 // hint between init_gl and create_window; 0 leaves the hint alone), prints "samples=S" with what
-// the window got, then draws opaque white shapes on black every frame until the window closes.
+// the window got, then draws opaque white shapes on black every frame until the window closes;
+// hard-edged, so that only the samples can smooth them.
 // Run from the repository root.
 #include "vantrel.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char **argv) {
     GLFWwindow *window = create_window(width, height, "vantrel-msaa-probe");
     glfwSwapInterval(0);
     setup_sprites();
+    set_shape_antialias(false);
     Matrix camera[2] = {MatrixTranspose(MatrixTranslate(0.0f, 0.0f, -3.0f)),
                         MatrixTranspose(MatrixOrtho(0.0, width, height, 0.0, 0.0, 1000.0))};
     GLuint camera_ubo = 0;

@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -28,6 +29,8 @@ struct Frame {
     int at(int x, int y) const { return value[static_cast<size_t>(y) * width + x]; }
 };
 
+// Hard-edged, as set_shape_antialias(false) draws: what these tests hold is the pixels shapes
+// had before smoothing, pixel for pixel. SmoothShapes below holds the default.
 class Shapes : public vt::GlStateTest {
   protected:
     static void SetUpTestSuite() {
@@ -40,7 +43,9 @@ class Shapes : public vt::GlStateTest {
         vt::upload_test_camera();
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
+        set_shape_antialias(false);
     }
+    void TearDown() override { set_shape_antialias(true); }
 };
 
 // What draw() queues, flushed and read back: the red channel.
@@ -128,6 +133,20 @@ std::vector<std::pair<int, int>> contradicted(const Frame &ours, const Frame &ca
         }
     }
     return wrong;
+}
+
+// Whether the pixel and its eight neighbours all hold `value`: wholly inside (255) or outside (0)
+// by a margin that no rounding of cairo's samples reaches.
+bool all_around(const Frame &frame, int x, int y, int value) {
+    for (int dy = -1; dy <= 1; dy++) {
+        for (int dx = -1; dx <= 1; dx++) {
+            int nx = std::clamp(x + dx, 0, width - 1), ny = std::clamp(y + dy, 0, height - 1);
+            if (frame.at(nx, ny) != value) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 std::string first_few(const std::vector<std::pair<int, int>> &pixels) {
@@ -556,7 +575,12 @@ class TranslucentStroke : public Shapes, public testing::WithParamInterface<Tran
 // overlapping), which blends a translucent colour twice there; or a gap between them (a bevel's
 // wedge left out, a join's edges not shared), which cairo's coverage shows: every pixel cairo
 // covers whole is blended exactly once, and none it leaves bare is touched.
+// Hard-edged and smooth alike.
 TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
+    for (bool smooth : {false, true}) {
+    SCOPED_TRACE(smooth ? "smooth" : "hard-edged");
+    SetUp();
+    set_shape_antialias(smooth);
     const TranslucentCase &c = GetParam();
     Frame frame = render([&] { c.draw(Vector4{1, 1, 1, 0.5f}); });
     Frame theirs = render_cairo(c.cairo);
@@ -571,18 +595,19 @@ TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
                 if (where.size() < 120)
                     append_point(&where, x, y);
             }
-            if (theirs.at(x, y) == 255 && !(v >= 126 && v <= 129)) {
+            if (all_around(theirs, x, y, 255) && !(v >= 126 && v <= 129)) {
                 gaps++;
                 if (gap_where.size() < 120)
                     append_point(&gap_where, x, y);
             }
-            strays += theirs.at(x, y) == 0 && v != 0;
+            strays += all_around(theirs, x, y, 0) && v != 0;
         }
     }
     EXPECT_GT(once, 1000);
     EXPECT_EQ(twice, 0) << "pixels blended more than once: " << where;
     EXPECT_EQ(gaps, 0) << "pixels cairo covers whole not blended once: " << gap_where;
     EXPECT_EQ(strays, 0) << "pixels blended where cairo covers nothing";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -721,14 +746,19 @@ class ShapeBadInput : public Shapes, public testing::WithParamInterface<BadInput
 // length line dividing by zero, a bad point caught only at its own record so the rest of the
 // shape is queued), or a crash on a null or short point list.
 TEST_P(ShapeBadInput, QueuesNothing) {
-    uint32_t before = sprite_batch->vertex_count;
-    Frame frame = render([&] {
-        GetParam().draw();
-        EXPECT_EQ(sprite_batch->vertex_count, before);
-    });
-    EXPECT_EQ(frame_stats().vertices, 0u);
-    EXPECT_EQ(lit(frame), 0);
-    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    for (bool smooth : {false, true}) {
+        SCOPED_TRACE(smooth ? "smooth" : "hard-edged");
+        SetUp();
+        set_shape_antialias(smooth);
+        uint32_t before = sprite_batch->vertex_count;
+        Frame frame = render([&] {
+            GetParam().draw();
+            EXPECT_EQ(sprite_batch->vertex_count, before);
+        });
+        EXPECT_EQ(frame_stats().vertices, 0u);
+        EXPECT_EQ(lit(frame), 0);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -863,6 +893,67 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"EllipseOfInfiniteRadius",
                      [] {
                          draw_ellipse({300, 300}, {inf, 20}, white);
+                     }},
+        BadInputCase{"StrokeOfNaNMiterLimit",
+                     [] {
+                         draw_stroke(heptagon, 7, Stroke{4, CAP_BUTT, JOIN_MITER, nan}, white,
+                                     false);
+                     }},
+        BadInputCase{"StrokeOfNoCap",
+                     [] {
+                         draw_stroke(heptagon, 7, Stroke{4, static_cast<LineCap>(3), JOIN_MITER, 4},
+                                     white, false);
+                     }},
+        BadInputCase{"StrokeOfNoJoin",
+                     [] {
+                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(-1), 4},
+                                     white, false);
+                     }},
+        BadInputCase{"StrokeOfZeroThickness",
+                     [] {
+                         draw_stroke(heptagon, 7, Stroke{0, CAP_ROUND, JOIN_ROUND, 4}, white, true);
+                     }},
+        BadInputCase{"StrokeOfCoincidentPoints",
+                     [] {
+                         draw_stroke(same_points, 4, Stroke{5, CAP_ROUND, JOIN_ROUND, 4}, white,
+                                     false);
+                     }},
+        BadInputCase{"StrokeOfNullPoints",
+                     [] {
+                         draw_stroke(nullptr, 4, Stroke{5, CAP_SQUARE, JOIN_BEVEL, 4}, white, false);
+                     }},
+        BadInputCase{"StrokeWithANaNPoint",
+                     [] {
+                         draw_stroke(nan_point, 4, Stroke{5, CAP_SQUARE, JOIN_BEVEL, 4}, white,
+                                     false);
+                     }},
+        BadInputCase{"RoundedRectOfZeroWidth",
+                     [] {
+                         draw_rounded_rect({300, 300}, {0, 50}, 4, white);
+                     }},
+        BadInputCase{"RoundedRectOfNaNRadius",
+                     [] {
+                         draw_rounded_rect({300, 300}, {50, 50}, nan, white);
+                     }},
+        BadInputCase{"RoundedRectAtInfinity",
+                     [] {
+                         draw_rounded_rect({300, -inf}, {50, 50}, 5, white);
+                     }},
+        BadInputCase{"RoundedRectOfNaNColour",
+                     [] {
+                         draw_rounded_rect({300, 300}, {50, 50}, 5, nan_colour);
+                     }},
+        BadInputCase{"RoundedRectOutlineOfNegativeThickness",
+                     [] {
+                         draw_rounded_rect_outline({300, 300}, {50, 50}, 5, -2, white);
+                     }},
+        BadInputCase{"RoundedRectOutlineOfNegativeHeight",
+                     [] {
+                         draw_rounded_rect_outline({300, 300}, {50, -50}, 5, 2, white);
+                     }},
+        BadInputCase{"RoundedRectOutlineOfNaNRadius",
+                     [] {
+                         draw_rounded_rect_outline({300, 300}, {50, 50}, nan, 2, white);
                      }}),
     [](const testing::TestParamInfo<BadInputCase> &param) { return param.param.name; });
 
@@ -893,6 +984,13 @@ TEST_F(Shapes, DrawingBeforeSetupSpritesFailsTheSpriteAssertion) {
         [] {
             draw_ellipse({5, 5}, {4, 2}, white);
         },
+        [] { draw_stroke(two_points, 2, Stroke{1, CAP_ROUND, JOIN_ROUND, 4}, white, false); },
+        [] {
+            draw_rounded_rect({5, 5}, {4, 4}, 1, white);
+        },
+        [] {
+            draw_rounded_rect_outline({5, 5}, {4, 4}, 1, 1, white);
+        },
     };
     for (size_t i = 0; i < std::size(draws); i++) {
         SCOPED_TRACE(testing::Message() << "shape " << i);
@@ -903,6 +1001,392 @@ TEST_F(Shapes, DrawingBeforeSetupSpritesFailsTheSpriteAssertion) {
             },
             message);
     }
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// Smooth shapes, the default: coverage against cairo at its default antialiasing.
+
+class SmoothShapes : public Shapes {
+  protected:
+    void SetUp() override {
+        Shapes::SetUp();
+        set_shape_antialias(true);
+    }
+};
+
+// The exact coverage, near enough: cairo drawing the scene 8 times larger without
+// antialiasing, so 64 samples a pixel, averaged.
+Frame render_exact(void (*draw)(cairo_t *)) {
+    constexpr int k = 8;
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_A8, width * k, height * k);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_scale(cr, k, k);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, shape_miter_limit);
+    cairo_set_source_rgba(cr, 1, 1, 1, 1);
+    draw(cr);
+    cairo_surface_flush(surface);
+    const uint8_t *data = cairo_image_surface_get_data(surface);
+    int stride = cairo_image_surface_get_stride(surface);
+    Frame frame{std::vector<uint8_t>(static_cast<size_t>(width) * height)};
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int sum = 0;
+            for (int sy = 0; sy < k; sy++) {
+                for (int sx = 0; sx < k; sx++) {
+                    sum += data[(y * k + sy) * stride + x * k + sx] != 0;
+                }
+            }
+            frame.value[static_cast<size_t>(y) * width + x] =
+                static_cast<uint8_t>((sum * 255 + k * k / 2) / (k * k));
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return frame;
+}
+
+void cairo_rounded(cairo_t *cr, double cx, double cy, double w, double h, double r) {
+    double x0 = cx - w / 2, y0 = cy - h / 2, x1 = cx + w / 2, y1 = cy + h / 2;
+    if (r <= 0) {
+        cairo_rectangle(cr, x0, y0, w, h);
+        return;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x1 - r, y0 + r, r, -M_PI / 2, 0);
+    cairo_arc(cr, x1 - r, y1 - r, r, 0, M_PI / 2);
+    cairo_arc(cr, x0 + r, y1 - r, r, M_PI / 2, M_PI);
+    cairo_arc(cr, x0 + r, y0 + r, r, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void cairo_line(cairo_t *cr, double x0, double y0, double x1, double y1, double thickness,
+                cairo_line_cap_t cap) {
+    cairo_set_line_width(cr, thickness);
+    cairo_set_line_cap(cr, cap);
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_stroke(cr);
+}
+
+struct SmoothCase {
+    const char *name;
+    void (*draw)();
+    void (*cairo)(cairo_t *);
+    bool whole_pixels = false; // every edge on a pixel boundary: exact within 2/255
+};
+void PrintTo(const SmoothCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SmoothAgainstCairo : public SmoothShapes, public testing::WithParamInterface<SmoothCase> {};
+
+// Faults: a linear ramp where the box filter is due (11/255 off at 45 degrees), coverage taken at
+// the wrong distance (half a pixel out, or the radius for the diameter), a ring's hole or a
+// rounded corner of the wrong radius, a thin stroke widened to a pixel, caps of the wrong kind
+// or length, a margin too small for the fringe (clipped edges), the coverage applied twice.
+// Per pixel within 16/255 of cairo with cairo's own error there (against 64 samples a pixel)
+// allowed on top, within 1.5/255 on average over the shape's box likewise, interiors exact.
+TEST_P(SmoothAgainstCairo, CoversEachPixelAsCairoDoes) {
+    const SmoothCase &c = GetParam();
+    Frame ours = render(c.draw);
+    Frame theirs = render_cairo(c.cairo);
+    Frame exact = render_exact(c.cairo);
+    int x0 = width, y0 = height, x1 = -1, y1 = -1;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            if (ours.at(x, y) || theirs.at(x, y) || exact.at(x, y)) {
+                x0 = std::min(x0, x), y0 = std::min(y0, y);
+                x1 = std::max(x1, x), y1 = std::max(y1, y);
+            }
+        }
+    }
+    ASSERT_GE(x1, x0) << "nothing drawn";
+    int over = 0, interior = 0, interior_wrong = 0, off_grid = 0, worst = 0;
+    double sum = 0, cairo_sum = 0;
+    std::string where;
+    for (int y = y0; y <= y1; y++) {
+        for (int x = x0; x <= x1; x++) {
+            int o = ours.at(x, y), t = theirs.at(x, y), e = exact.at(x, y);
+            int cairo_error = std::abs(t - e);
+            int error = std::abs(o - t);
+            worst = std::max(worst, error - cairo_error);
+            sum += error;
+            cairo_sum += cairo_error;
+            if (error > 16 + cairo_error) {
+                over++;
+                if (where.size() < 200) {
+                    char text[64];
+                    snprintf(text, sizeof text, "(%d, %d) %d against %d, exact %d; ", x, y, o, t,
+                             e);
+                    where += text;
+                }
+            }
+            if (all_around(theirs, x, y, 255) && all_around(exact, x, y, 255)) {
+                interior++;
+                interior_wrong += o != 255;
+            }
+            off_grid += c.whole_pixels && std::abs(o - e) > 2;
+        }
+    }
+    double pixels = static_cast<double>(x1 - x0 + 1) * (y1 - y0 + 1);
+    EXPECT_EQ(over, 0) << "pixels further from cairo than 16/255 and cairo's own error (worst by "
+                       << worst << "): " << where;
+    EXPECT_LE(sum / pixels, 1.5 + cairo_sum / pixels) << "mean error over the box";
+    EXPECT_EQ(interior_wrong, 0) << "of " << interior << " interior pixels";
+    EXPECT_EQ(off_grid, 0) << "pixels of a whole-pixel shape more than 2/255 from exact";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SmoothAgainstCairo,
+    testing::Values(
+        SmoothCase{"SmallCircle", [] { draw_circle({150.5f, 150.25f}, 4, white); },
+                   [](cairo_t *cr) {
+                       cairo_arc(cr, 150.5, 150.25, 4, 0, 2 * M_PI);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"TinyCircle", [] { draw_circle({90.3f, 80.7f}, 2.2f, white); },
+                   [](cairo_t *cr) {
+                       cairo_arc(cr, 90.3, 80.7, 2.2, 0, 2 * M_PI);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"MediumCircle", [] { draw_circle({300.37f, 250.61f}, 57.3f, white); },
+                   [](cairo_t *cr) {
+                       cairo_arc(cr, 300.37, 250.61, 57.3, 0, 2 * M_PI);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"LargeCircle", [] { draw_circle({400, 300}, 260, white); },
+                   [](cairo_t *cr) {
+                       cairo_arc(cr, 400, 300, 260, 0, 2 * M_PI);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"Ellipse", [] { draw_ellipse({400.3f, 300.2f}, {330, 120}, white); },
+                   [](cairo_t *cr) {
+                       cairo_save(cr);
+                       cairo_translate(cr, 400.3, 300.2);
+                       cairo_scale(cr, 330, 120);
+                       cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                       cairo_restore(cr);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"NarrowEllipse", [] { draw_ellipse({200.6f, 400.1f}, {20, 6.5f}, white); },
+                   [](cairo_t *cr) {
+                       cairo_save(cr);
+                       cairo_translate(cr, 200.6, 400.1);
+                       cairo_scale(cr, 20, 6.5);
+                       cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+                       cairo_restore(cr);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"Ring", [] { draw_circle_outline({400.4f, 300.3f}, 200, 20, white); },
+                   [](cairo_t *cr) {
+                       cairo_set_line_width(cr, 20);
+                       cairo_arc(cr, 400.4, 300.3, 200, 0, 2 * M_PI);
+                       cairo_stroke(cr);
+                   }},
+        SmoothCase{"ThinRing", [] { draw_circle_outline({300.5f, 200.5f}, 60, 0.6f, white); },
+                   [](cairo_t *cr) {
+                       cairo_set_line_width(cr, 0.6);
+                       cairo_arc(cr, 300.5, 200.5, 60, 0, 2 * M_PI);
+                       cairo_stroke(cr);
+                   }},
+        SmoothCase{"RoundedRect",
+                   [] { draw_rounded_rect({400.3f, 300.6f}, {300.4f, 200.2f}, 40, white); },
+                   [](cairo_t *cr) {
+                       cairo_rounded(cr, 400.3, 300.6, 300.4, 200.2, 40);
+                       cairo_fill(cr);
+                   }},
+        // The radius clamped to half the smaller side: a stadium.
+        SmoothCase{"RoundedRectOfTooLargeARadius",
+                   [] { draw_rounded_rect({300.2f, 200.7f}, {200, 61}, 80, white); },
+                   [](cairo_t *cr) {
+                       cairo_rounded(cr, 300.2, 200.7, 200, 61, 30.5);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"RoundedRectOfNegativeRadius",
+                   [] { draw_rounded_rect({300.2f, 200.7f}, {200.5f, 61.3f}, -4, white); },
+                   [](cairo_t *cr) {
+                       cairo_rounded(cr, 300.2, 200.7, 200.5, 61.3, 0);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"RoundedRectOutline",
+                   [] {
+                       draw_rounded_rect_outline({400.5f, 300.2f}, {400, 250}, 30, 10, white);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_set_line_width(cr, 10);
+                       cairo_rounded(cr, 400.5, 300.2, 400, 250, 30);
+                       cairo_stroke(cr);
+                   }},
+        // Inside, the corners are square: the radius is less than half the thickness.
+        SmoothCase{"RoundedRectOutlineThickerThanItsRadius",
+                   [] {
+                       draw_rounded_rect_outline({400.5f, 300.2f}, {300, 150}, 3, 14, white);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_set_line_width(cr, 14);
+                       cairo_rounded(cr, 400.5, 300.2, 300, 150, 3);
+                       cairo_stroke(cr);
+                   }},
+        SmoothCase{"RectOutlineOnWholePixels",
+                   [] { draw_rect_outline({400, 300}, {300, 200}, 16, white); },
+                   [](cairo_t *cr) {
+                       cairo_set_line_width(cr, 16);
+                       cairo_rectangle(cr, 250, 200, 300, 200);
+                       cairo_stroke(cr);
+                   },
+                   true},
+        SmoothCase{"RectOutline",
+                   [] { draw_rect_outline({400.3f, 300.8f}, {300.1f, 200.6f}, 5.5f, white); },
+                   [](cairo_t *cr) {
+                       cairo_set_line_width(cr, 5.5);
+                       cairo_rectangle(cr, 250.25, 200.5, 300.1, 200.6);
+                       cairo_stroke(cr);
+                   }},
+        SmoothCase{"HorizontalLine",
+                   [] { draw_line({100.3f, 200.5f}, {700.2f, 200.5f}, 9, white); },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 100.3, 200.5, 700.2, 200.5, 9, CAIRO_LINE_CAP_BUTT);
+                   }},
+        SmoothCase{"VerticalLineOnWholePixels", [] { draw_line({400, 550}, {400, 50}, 6, white); },
+                   [](cairo_t *cr) { cairo_line(cr, 400, 550, 400, 50, 6, CAIRO_LINE_CAP_BUTT); },
+                   true},
+        SmoothCase{"DiagonalLine", [] { draw_line({120, 80}, {650, 520}, 14, white); },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 120, 80, 650, 520, 14, CAIRO_LINE_CAP_BUTT);
+                   }},
+        SmoothCase{"ShallowLine", [] { draw_line({50.2f, 300.4f}, {750.7f, 340.1f}, 2, white); },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 50.2, 300.4, 750.7, 340.1, 2, CAIRO_LINE_CAP_BUTT);
+                   }},
+        SmoothCase{"ThinLine", [] { draw_line({60.5f, 500.3f}, {700.1f, 130.9f}, 0.5f, white); },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 60.5, 500.3, 700.1, 130.9, 0.5, CAIRO_LINE_CAP_BUTT);
+                   }},
+        SmoothCase{"QuarterPixelLine",
+                   [] { draw_line({60.5f, 100.3f}, {700.1f, 300.9f}, 0.25f, white); },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 60.5, 100.3, 700.1, 300.9, 0.25, CAIRO_LINE_CAP_BUTT);
+                   }},
+        SmoothCase{"RoundCappedLine",
+                   [] {
+                       const Vector2 ends[] = {{150.3f, 420.6f}, {600.8f, 170.2f}};
+                       draw_stroke(ends, 2, Stroke{18, CAP_ROUND, JOIN_MITER, 4}, white, false);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 150.3, 420.6, 600.8, 170.2, 18, CAIRO_LINE_CAP_ROUND);
+                   }},
+        SmoothCase{"SquareCappedLine",
+                   [] {
+                       const Vector2 ends[] = {{150.3f, 420.6f}, {600.8f, 170.2f}};
+                       draw_stroke(ends, 2, Stroke{11, CAP_SQUARE, JOIN_MITER, 4}, white, false);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_line(cr, 150.3, 420.6, 600.8, 170.2, 11, CAIRO_LINE_CAP_SQUARE);
+                   }}),
+    [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
+
+// The sum of a frame's coverage, in pixels.
+double ink(const Frame &frame) {
+    double sum = 0;
+    for (uint8_t v : frame.value) {
+        sum += v / 255.0;
+    }
+    return sum;
+}
+
+// Faults: coverage whose ramp is off centre (a circle half a pixel too large or small), an
+// overestimate on curves, a thin line widened to a pixel or dropped. A filled circle's ink is
+// within 0.5% of pi r^2 from a radius of 2 to 500 (the largest a quarter, centred on the
+// window's corner); a line's within 2% of length times thickness from 0.25 to 20 px.
+TEST_F(SmoothShapes, InkMatchesTheArea) {
+    struct Circle {
+        Vector2 centre;
+        float radius, share;
+    };
+    for (Circle c : {Circle{{400.3f, 300.7f}, 2, 1}, Circle{{400.5f, 300.5f}, 3.5f, 1},
+                     Circle{{401.1f, 299.2f}, 10.25f, 1}, Circle{{400.4f, 300.1f}, 57.7f, 1},
+                     Circle{{400, 300}, 290, 1}, Circle{{0, 0}, 500, 0.25f}}) {
+        SCOPED_TRACE(testing::Message() << "radius " << c.radius);
+        SetUp();
+        double area = M_PI * c.radius * c.radius * c.share;
+        EXPECT_NEAR(ink(render([&] { draw_circle(c.centre, c.radius, white); })), area,
+                    0.005 * area);
+    }
+    for (float thickness : {0.25f, 0.5f, 1.0f, 1.7f, 5.0f, 20.0f}) {
+        for (double degrees : {0.0, 17.0, 45.0, 90.0, 121.0}) {
+            SCOPED_TRACE(testing::Message() << thickness << " px at " << degrees << " degrees");
+            SetUp();
+            double a = degrees * M_PI / 180;
+            Vector2 from = {400.3f - 200 * static_cast<float>(std::cos(a)),
+                            300.6f - 200 * static_cast<float>(std::sin(a))};
+            Vector2 to = {400.3f + 200 * static_cast<float>(std::cos(a)),
+                          300.6f + 200 * static_cast<float>(std::sin(a))};
+            double area = 400.0 * thickness;
+            EXPECT_NEAR(ink(render([&] { draw_line(from, to, thickness, white); })), area,
+                        0.02 * area);
+        }
+    }
+}
+
+// Fault: the antialiasing switch read at the flush instead of at the queueing, or not at all. A
+// smooth circle, then a hard one, in one frame: the first has edge pixels partly covered, the
+// second none, and its pixels are those of the hard-edged circle drawn alone.
+TEST_F(SmoothShapes, AntialiasingIsStateOfWhatIsQueuedNext) {
+    Frame hard_alone = render([] {
+        set_shape_antialias(false);
+        draw_circle({600.3f, 300.2f}, 80.6f, white);
+    });
+    SetUp();
+    Frame both = render([] {
+        draw_circle({200.3f, 300.2f}, 80.6f, white);
+        set_shape_antialias(false);
+        draw_circle({600.3f, 300.2f}, 80.6f, white);
+    });
+    int partial_left = 0, partial_right = 0, differ = 0;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int v = both.at(x, y);
+            bool partial = v != 0 && v != 255;
+            (x < 400 ? partial_left : partial_right) += partial;
+            differ += x >= 400 && v != hard_alone.at(x, y);
+        }
+    }
+    EXPECT_GT(partial_left, 300) << "the smooth circle's edge";
+    EXPECT_EQ(partial_right, 0) << "the hard circle's edge";
+    EXPECT_EQ(differ, 0) << "pixels of the hard circle unlike its pixels drawn alone";
+}
+
+// Faults: smooth shapes in a pass of their own, drawn before or after the sprites whatever the
+// call order, or their run not ended by a sprite's. A textured sprite, a smooth circle over it,
+// a solid sprite over that, a smooth line over it all: each on top of the one before.
+TEST_F(SmoothShapes, LayerInCallOrderWithSprites) {
+    GLuint red = 0;
+    const uint8_t texel[4] = {255, 0, 0, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &red);
+    glTextureStorage2D(red, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(red, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{300, 300}, white);
+    draw_circle(Vector2{400, 300}, 100, Vector4{0, 1, 0, 1});
+    draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{80, 80}, Vector4{0, 0, 1, 1});
+    draw_line(Vector2{380, 300}, Vector2{420, 300}, 10, Vector4{1, 1, 0, 1});
+    draw_rounded_rect_outline(Vector2{400, 300}, Vector2{280, 280}, 20, 6, Vector4{1, 0, 1, 1});
+    flush_batches();
+    auto expect = [](int x, int y, int r, int g, int b) {
+        std::vector<uint8_t> pixel = vt::read_pixel(x, y);
+        EXPECT_TRUE(vt::near_rgba(pixel.data(), r, g, b, 2))
+            << "at (" << x << ", " << y << "): " << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+            << int(pixel[2]);
+    };
+    expect(270, 300, 255, 0, 0);   // the textured sprite
+    expect(330, 300, 0, 255, 0);   // the circle over it
+    expect(400, 320, 0, 0, 255);   // the solid sprite over the circle
+    expect(400, 300, 255, 255, 0); // the line over the solid sprite
+    expect(260, 300, 255, 0, 255); // the outline over the textured sprite
+    glDeleteTextures(1, &red);
 }
 
 } // namespace

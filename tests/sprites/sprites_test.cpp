@@ -547,7 +547,7 @@ TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
         << "the unset row expects llvmpipe";
     auto [pixels, flushes] = frame_under(c.setting);
     // Eight runs of 1024 sprites: the third, the fifth and the seventh each start 2048 sprites
-    // after the last flush (or after the process began).
+    // after the last flush (or after set-up, whatever was drawn before it).
     EXPECT_EQ(flushes, c.flushes ? 3u : 0u);
     // The same frame the other way round draws the same pixels.
     auto [other, other_flushes] = frame_under(c.flushes ? "0" : "1");
@@ -786,7 +786,8 @@ TEST_P(SpriteDriverLimit, SetupEndsTheProcessWithItsLine) {
             fprintf(stderr, "set up\n");
             exit(0);
         },
-        testing::ExitedWithCode(c.line != nullptr ? 255 : 0), c.line != nullptr ? "" : "set up");
+        testing::ExitedWithCode(c.line != nullptr ? 255 : 0),
+        c.line != nullptr ? c.line : "set up");
 }
 
 INSTANTIATE_TEST_SUITE_P(

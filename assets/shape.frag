@@ -1,0 +1,106 @@
+#version 460 core
+// Smooth shapes: the share of each pixel a shape covers, as cairo's image surface computes it,
+// times the colour's alpha. Edges are straight within a pixel; for a straight edge the share is
+// exact: the pixel's square, projected on the edge's normal, spreads as a trapezoid, whose
+// integral up to the edge is the covered area (a box filter, not a linear ramp, which is 11/255
+// off at 45 degrees). A distance and its gradient are in the shape's own units; the screen-space
+// derivatives of those coordinates turn them into pixels, so the camera's zoom and rotation hold.
+in vec2 v_local;
+in float v_coverage;
+flat in vec4 v_shape;
+flat in float v_hole;
+flat in int v_kind;
+in vec4 v_tint;
+
+out vec4 frag_colour;
+
+// Derivatives of the shape's coordinates across one pixel, taken in uniform control flow.
+vec2 px, py;
+
+// The share of the pixel inside a straight edge d pixels from its centre (d > 0: the centre is
+// outside), whose unit normal in pixels is n.
+float edge_pixels(float d, vec2 n) {
+    vec2 a = abs(n);
+    float w = max(a.x, a.y), v = min(a.x, a.y);
+    float inner = 0.5 * (w - v), outer = 0.5 * (w + v);
+    float x = -d, ax = abs(x);
+    if (ax >= outer) {
+        return x > 0.0 ? 1.0 : 0.0;
+    }
+    if (ax <= inner) {
+        return 0.5 + x / w;
+    }
+    float r = outer - ax;
+    float tail = r * r / (2.0 * w * v);
+    return x > 0.0 ? 1.0 - tail : tail;
+}
+
+// The same for a distance d and unit gradient g in the shape's units.
+float edge(float d, vec2 g) {
+    vec2 s = vec2(dot(g, px), dot(g, py));
+    float l = max(length(s), 1e-8);
+    return edge_pixels(d / l, s / l);
+}
+
+// A box of half extents h centred on the origin, its corners rounded by r (0: square, where
+// the two edges' shares multiply, which is exact for an upright box).
+float box(vec2 p, vec2 h, float r) {
+    vec2 a = abs(p);
+    vec2 q = a - (h - r);
+    if (r > 0.0 && q.x > 0.0 && q.y > 0.0) {
+        float l = length(q);
+        // Within a pixel the arc falls short of its tangent by x^2 / 2r, 1 / 24r on average over
+        // a pixel's width: without that, a circle of radius 2 had 2% more ink than its area.
+        return edge(l - r + 1.0 / (24.0 * r), sign(p) * q / l);
+    }
+    return edge(a.x - h.x, vec2(1.0, 0.0)) * edge(a.y - h.y, vec2(0.0, 1.0));
+}
+
+float ellipse(vec2 p, vec2 radii) {
+    // The distance to first order, g / |grad g| for g = |p / radii| - 1: exact on a circle, and
+    // within hundredths of a pixel of the true distance where an edge pixel lies.
+    vec2 q = p / radii;
+    float l = max(length(q), 1e-6);
+    vec2 grad = q / (radii * l);
+    float gl = max(length(grad), 1e-12);
+    return edge((l - 1.0) / gl, grad / gl);
+}
+
+// The share of a slab |t - centre| <= half along the unit direction g.
+float slab(float t, float half_width, vec2 g) {
+    return edge(t - half_width, g) - edge(t + half_width, g);
+}
+
+float segment(vec2 p, float len, float half_thickness, float cap) {
+    float across = slab(p.y, half_thickness, vec2(0.0, 1.0));
+    float ends = cap > 1.5 ? half_thickness : 0.0;
+    float body = across * slab(p.x - 0.5 * len, 0.5 * len + ends, vec2(1.0, 0.0));
+    if (cap > 0.5 && cap < 1.5) {
+        // Half discs beyond either end, the part of the pixel past that end.
+        vec2 e = p.x < 0.5 * len ? p : p - vec2(len, 0.0);
+        float l = max(length(e), 1e-6);
+        float past = p.x < 0.5 * len ? edge(p.x, vec2(1.0, 0.0)) : edge(len - p.x, vec2(1.0, 0.0));
+        // A disc thinner than a pixel keeps its ink: scaled as the slab is.
+        float disc = edge(l - half_thickness, e / l) * min(1.0, 2.0 * half_thickness);
+        body += disc * past;
+    }
+    return body;
+}
+
+void main() {
+    px = dFdx(v_local);
+    py = dFdy(v_local);
+    float coverage = v_coverage;
+    if (v_kind == 2) {
+        coverage = box(v_local, v_shape.xy, v_shape.z);
+        vec2 hole = v_shape.xy - v_shape.w;
+        if (v_shape.w > 0.0 && hole.x > 0.0 && hole.y > 0.0) {
+            coverage -= box(v_local, hole, v_hole);
+        }
+    } else if (v_kind == 3) {
+        coverage = ellipse(v_local, v_shape.xy);
+    } else if (v_kind == 4) {
+        coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z);
+    }
+    frag_colour = vec4(v_tint.rgb, v_tint.a * clamp(coverage, 0.0, 1.0));
+}
