@@ -27,13 +27,20 @@ const std::string dejavu_path = TEST_FONT;
 // quarantine would keep every freed bitmap resident, so it is off in these runs.
 constexpr long atlas_kilobytes = 64 * 1024, slack_kilobytes = 8 * 1024;
 
-vt::ProcessResult run_probe(const std::string &path, const std::string &size) {
+// load_font of the path, or load_font_face of face `face` when it is given.
+vt::ProcessResult run_probe(const std::string &path, const std::string &size,
+                            const std::string &face = "") {
     const char *asan = std::getenv("ASAN_OPTIONS");
     std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+    std::vector<std::string> command = {"/usr/bin/time", "-f", "peak-kilobytes %M", probe};
+    if (face.empty()) {
+        command.insert(command.end(), {"load", path, size});
+    } else {
+        command.insert(command.end(), {"load-face", path, face, size});
+    }
     // Generous: the sanitized probe on busy cores. A hang is what the bound exists to catch.
-    return vt::run(
-        {"/usr/bin/time", "-f", "peak-kilobytes %M", probe, "load", path, size},
-        {.cwd = vt::source_dir(), .set_env = {{"ASAN_OPTIONS", options}}, .timeout_seconds = 120});
+    return vt::run(command, {.cwd = vt::source_dir(), .set_env = {{"ASAN_OPTIONS", options}},
+                             .timeout_seconds = 120});
 }
 
 // The peak /usr/bin/time reported on the run's last line of standard error, or -1.
@@ -61,6 +68,7 @@ struct FontCase {
     int status;                    // 255, or 0 for a font that loads
     std::string reason;            // after "Failed to load font: ", or the success line's "(...)"
     bool oversized_glyphs = false; // loads, and its glyphs are refused one by one
+    std::string face = "";         // load_font_face of this index, else load_font
 };
 
 void PrintTo(const FontCase &c, std::ostream *out) {
@@ -151,8 +159,21 @@ std::vector<FontCase> font_cases() {
         {"TruncatedInItsDirectory", Kind::bytes, dejavu.substr(0, 40), "16", 255,
          "Truncated font: its table directory ends past the end of the file"},
         {"BitmapOnly", Kind::bytes, bdf_font, "16", 255, "Bitmap-only fonts are not supported"},
-        {"Collection", Kind::bytes, collection_of(dejavu), "16", 255,
-         "Font collections are not supported"},
+        // A collection loads its first face, and any face it has; an index it lacks is refused
+        // with the number of faces, and so is any index but 0 of a single font.
+        {"Collection", Kind::bytes, collection_of(dejavu), "16", 0, "(DejaVu Sans, 16 px)"},
+        {"CollectionSecondFace", Kind::bytes, collection_of(dejavu), "16", 0,
+         "(DejaVu Sans, 16 px)", false, "1"},
+        {"CollectionFaceOutOfRange", Kind::bytes, collection_of(dejavu), "16", 255,
+         "Face 2 is out of range: the file has 2 faces", false, "2"},
+        {"CollectionFaceNegative", Kind::bytes, collection_of(dejavu), "16", 255,
+         "Face -1 is out of range: the file has 2 faces", false, "-1"},
+        {"SingleFontSecondFace", Kind::bytes, dejavu, "16", 255,
+         "Face 1 is out of range: the file has 1 face", false, "1"},
+        {"CollectionHeaderTruncated", Kind::bytes, collection_of(dejavu).substr(0, 14), "16", 255,
+         "Truncated font: its collection header ends past the end of the file"},
+        {"CollectionFaceTruncated", Kind::bytes, collection_of(dejavu).substr(0, 40), "16", 255,
+         "Truncated font: its table directory ends past the end of the file", false, "1"},
         {"SizeZero", Kind::bytes, dejavu, "0", 255, "Pixel size 0" + bad_size},
         {"SizeNegative", Kind::bytes, dejavu, "-16", 255, "Pixel size -16" + bad_size},
         {"SizeNotANumber", Kind::bytes, dejavu, "nan", 255, "Pixel size nan" + bad_size},
@@ -198,7 +219,7 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
             << "the fixture no longer cuts '" << tag << "'";
     }
     std::string path = prepare(c);
-    vt::ProcessResult result = run_probe(path, c.size);
+    vt::ProcessResult result = run_probe(path, c.size, c.face);
     ASSERT_FALSE(result.timed_out) << result.out;
     ASSERT_GT(probe_kilobytes(), 0) << "no peak from the probe at 16 px";
     long peak = peak_kilobytes(result);
@@ -237,8 +258,8 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
 // from memory reading the caller's bytes after the call (the probe overwrites them).
 TEST_P(FontFailure, FromMemoryTheSameBytesEndTheSameWay) {
     const FontCase &c = GetParam();
-    if (c.kind != Kind::bytes) {
-        GTEST_SKIP() << "only bytes can be in memory";
+    if (c.kind != Kind::bytes || !c.face.empty()) {
+        GTEST_SKIP() << "only bytes can be in memory, and only as a first face";
     }
     std::string path = prepare(c);
     vt::ProcessResult result = vt::run({probe, "load-memory", path, c.size},
@@ -269,6 +290,22 @@ TEST(TextSetUp, DrawBeforeSetupSpritesAborts) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("[probe] drew without set-up"), std::string::npos);
+}
+
+// Faults: a font made its own fallback, or two fonts each other's, recursing without end at the
+// first missing glyph instead of the assertion that says what is wrong.
+TEST(TextSetUp, FallbackToItselfOrInACycleAborts) {
+    for (const char *mode : {"fallback-self", "fallback-cycle"}) {
+        vt::ProcessResult result = vt::run({probe, mode, dejavu_path},
+                                           {.cwd = vt::source_dir(), .timeout_seconds = 60});
+        ASSERT_FALSE(result.timed_out) << mode;
+        EXPECT_EQ(result.signal, SIGABRT) << mode << result.out << result.err;
+        const char *message = std::string(mode) == "fallback-self"
+                                  ? "add_fallback_font() of a font to itself"
+                                  : "add_fallback_font() would make a cycle";
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("[probe] added"), std::string::npos) << result.out;
+    }
 }
 
 } // namespace
