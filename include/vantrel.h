@@ -348,8 +348,8 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
 // Queues one smooth shape: twelve words for assets/shape.vert (src/shapes.cpp lays them out) and
 // a colour, in a run of shapes under their own program.
 void push_shape_record(Batch *batch, const float words[12], Vector4 colour);
-// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
-// then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
+// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_DRIVER in
+// docs/software-driver.md), then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
 
 // ---------------------------------------------------------------------------------------------
