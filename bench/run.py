@@ -16,6 +16,7 @@ import sys
 import time
 
 import bench_docs
+import effects_section
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -1113,6 +1114,7 @@ SECTIONS = {
     "shapes": run_shapes,
     "text": run_text,
     "meshes": run_meshes,
+    "effects": lambda args, out, log, machine: effects_section.run(args, out, log, machine, run_peer, percentile),
     "floors": run_floors,
     "pixels": run_pixels,
 }

@@ -255,9 +255,14 @@ void sprite_flush_callback(Batch *batch) {
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
         bool white = run->choices.white_runs && tints == UINT32_MAX;
-        // Smooth shapes draw under their own program; an effect does not reach them yet.
-        GLuint program =
-            run->texture == shape_run ? run->shape_program : sprite_run_program(run, white, effect);
+        // Smooth shapes draw under their own program, and through an effect under its program
+        // of shape.frag.
+        GLuint program;
+        if (run->texture == shape_run) {
+            program = effect != nullptr ? effect_program_for_shapes(effect) : run->shape_program;
+        } else {
+            program = sprite_run_program(run, white, effect);
+        }
         if (program != batch->program) {
             glUseProgram(program);
         }
