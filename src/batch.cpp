@@ -111,17 +111,13 @@ void flush_batch(Batch *batch) {
     apply_draw_state();
 }
 
-<<<<<<< HEAD
-static void count_break(Batch *batch, DrawBreak kind) {
-=======
 void count_draw(uint64_t vertices, uint64_t bytes_uploaded) {
     frame_sums.draw_calls += 1;
     frame_sums.vertices += vertices;
     frame_sums.bytes_uploaded += bytes_uploaded;
 }
 
-void flush_batch_because(Batch *batch, DrawBreak kind) {
->>>>>>> main
+static void count_break(Batch *batch, DrawBreak kind) {
     DrawBreaks &breaks = frame_sums.breaks;
     uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
                             &breaks.target,  &breaks.camera, &breaks.full,

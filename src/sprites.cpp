@@ -248,14 +248,8 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-<<<<<<< HEAD
         check_camera_bound();
-        const DriverChoices &choices = run->choices;
-        bool white = choices.white_runs && tints == UINT32_MAX;
-        bool affine = choices.affine && library_camera_bound();
-=======
         bool white = run->choices.white_runs && tints == UINT32_MAX;
->>>>>>> main
         // Smooth shapes draw under their own program, and through an effect under its program
         // of shape.frag.
         GLuint program;
