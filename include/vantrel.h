@@ -465,9 +465,10 @@ struct FontMetrics {
 };
 
 // A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
-// (0, 1024]; of a collection (.ttc, .otc), its first face. One log line; on any failure (missing,
-// not a regular file, empty, not a font, truncated, bitmap-only, a bad size) one line with the
-// reason and exit status 255.
+// (0, 1024]; of a collection (.ttc, .otc), its first face. Colour fonts (CBDT bitmaps, COLR) draw
+// in their own colours, the tint's alpha applied. One log line; on any failure (missing, not a
+// regular file, empty, not a font, truncated, monochrome bitmap-only, a bad size) one line with
+// the reason and exit status 255.
 FontFace *load_font(const char *path, float pixel_size);
 // Face face_index (from 0) of a collection, or 0 of a single font; an index the file does not
 // have is refused as above, the line naming how many faces it has.
@@ -598,8 +599,10 @@ bool save_screenshot(const char *path);
 //     uniform sampler2D effect_texture;   // the sprite's texture (the white texel for solids)
 //     uniform vec2 effect_texture_size;   // its size in texels
 //     uniform vec2 effect_target_size;    // what is drawn into, in pixels
-// Names beginning effect_, and v_texcoord, v_tint and frag_colour, are the library's. This file
-// draws exactly what no effect draws, byte for byte:
+// Smooth shapes hand it the white texel with their coverage as alpha, at texcoord (0.5, 0.5).
+// Names beginning effect_, v_ and SHAPE_, frag_colour, and assets/shape.frag's own functions and
+// globals (compiled after the file for smooth shapes) are the library's. This file draws exactly
+// what no effect draws, byte for byte:
 //     vec4 effect(vec4 texel, vec4 tint, vec2 texcoord, vec2 pixel) { return texel * tint; }
 struct SpriteEffect;
 
