@@ -267,12 +267,17 @@ void sprite_flush_callback(Batch *batch) {
         RunKind kind = run->texture == 0 && choices.solid_runs ? run_solid
                        : white                                 ? run_white
                                                                : run_tinted;
-        // Smooth shapes draw under their own program; an effect does not reach them yet.
-        GLuint program = run->texture == shape_run ? run->shape_program
-                         : effect != nullptr
-                             ? effect_program_for_run(effect, white, affine, run->texture_width,
-                                                      run->texture_height)
-                             : run->programs[kind][affine];
+        // Smooth shapes draw under their own program, and through an effect under its program
+        // of shape.frag.
+        GLuint program;
+        if (run->texture == shape_run) {
+            program = effect != nullptr ? effect_program_for_shapes(effect) : run->shape_program;
+        } else {
+            program = effect != nullptr ? effect_program_for_run(effect, white, affine,
+                                                                 run->texture_width,
+                                                                 run->texture_height)
+                                        : run->programs[kind][affine];
+        }
         if (program != batch->program) {
             glUseProgram(program);
         }
