@@ -672,6 +672,56 @@ def write_text(out, machine, results, cost, seconds):
     print("\n".join(lines))
 
 
+# Paragraphs (bench/paragraph_vantrel.cpp, bench/paragraph_sdl.cpp): (key, program, form, description).
+PARAGRAPH_PEERS = [
+    ("vantrel", "vantrel-bench-paragraph", "", "vantrel draw_paragraph"),
+    ("sdl-wrapped", "sdl-bench-paragraph", "", "SDL2_ttf TTF_RenderUTF8_Blended_Wrapped, a texture a frame"),
+    ("vantrel-measure-paragraph", "vantrel-bench-paragraph", "measure-paragraph",
+     "vantrel measure_paragraph only (breaking, bidi, shaping)"),
+    ("vantrel-measure-text", "vantrel-bench-paragraph", "measure-text",
+     "vantrel measure_text of the same glyphs as one line (shaping)"),
+    ("vantrel-empty", "vantrel-bench-paragraph", "empty", "empty frame (clear, flush, glFinish)"),
+]
+
+
+def run_paragraphs(args, out, log, machine):
+    """A changing 2000-character paragraph wrapped at 400 px, beside SDL2_ttf's wrapped form."""
+    print("bench: paragraphs", flush=True)
+    started = time.time()
+    results = {}
+    for _ in range(args.rounds):
+        for key, program, form, _ in PARAGRAPH_PEERS:
+            command = [os.path.join(args.build, "bench", program), "--frames", str(args.frames),
+                       "--warmup", str(args.warmup)]
+            if form:
+                command += ["--form", form]
+            record, info = run_peer(args, command, log)
+            record["sdl_ttf"] = info.get("sdl_ttf", "")
+            if key in results:
+                results[key]["frames_ms"] += record["frames_ms"]
+            else:
+                results[key] = record
+    empty = statistics.median(results["vantrel-empty"]["frames_ms"])
+    glyphs = int(results["vantrel"]["glyphs"])
+    lines = ["## Paragraphs (ms per frame; median and 95th percentile; clear to glFinish, swap outside)", "",
+             "1000x800, DejaVu Sans at 14 px, %d characters changing every frame, wrapped at 400 px. SDL2_ttf %s "
+             "on SDL2's OpenGL renderer. %d frames a peer, peers alternating. Run took %.0f s, LP_NUM_THREADS=%s, %s."
+             % (glyphs, results["sdl-wrapped"]["sdl_ttf"], len(results["vantrel"]["frames_ms"]),
+                time.time() - started, machine["lp_num_threads"], machine["cpu"]), "",
+             "| peer | median | p95 | draw calls | SDL2_ttf / this | ns a glyph past the empty frame |",
+             "|---|---:|---:|---:|---:|---:|"]
+    sdl = statistics.median(results["sdl-wrapped"]["frames_ms"])
+    for key, _, _, description in PARAGRAPH_PEERS:
+        record = results[key]
+        median = statistics.median(record["frames_ms"])
+        lines.append("| %s | %.2f | %.2f | %s | %.2fx | %.0f |" % (
+            description, median, percentile(record["frames_ms"], 95), record["draws"], sdl / median,
+            (median - empty) * 1e6 / glyphs))
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n".join(lines) + "\n\n")
+    print("\n".join(lines))
+
+
 # ---------------------------------------------------------------------------------------------
 # Canvas state: additive particles, the bunnymark through a render target and the opaque fill with
 # blending on and off, vantrel beside SDL2's two forms, alternating processes.
@@ -1033,6 +1083,7 @@ SECTIONS = {
     "shapes": run_shapes,
     "text": run_text,
     "effects": lambda args, out, log, machine: effects_section.run(args, out, log, machine, run_peer, percentile),
+    "paragraphs": run_paragraphs,
     "floors": run_floors,
     "pixels": run_pixels,
 }

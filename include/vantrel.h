@@ -465,9 +465,10 @@ struct FontMetrics {
 };
 
 // A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
-// (0, 1024]; of a collection (.ttc, .otc), its first face. One log line; on any failure (missing,
-// not a regular file, empty, not a font, truncated, bitmap-only, a bad size) one line with the
-// reason and exit status 255.
+// (0, 1024]; of a collection (.ttc, .otc), its first face. Colour fonts (CBDT bitmaps, COLR) draw
+// in their own colours, the tint's alpha applied. One log line; on any failure (missing, not a
+// regular file, empty, not a font, truncated, monochrome bitmap-only, a bad size) one line with
+// the reason and exit status 255.
 FontFace *load_font(const char *path, float pixel_size);
 // Face face_index (from 0) of a collection, or 0 of a single font; an index the file does not
 // have is refused as above, the line naming how many faces it has.
