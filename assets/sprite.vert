@@ -6,23 +6,20 @@
 // both triangles share are equal bit for bit, and llvmpipe, finding an axis-aligned rectangle in
 // a group of six vertices, rasterises the pair as one. The tint is not flat: a flat input keeps
 // llvmpipe off that rectangle path, and equal at every corner it interpolates to itself.
-// With RECORDS_TEXEL_BUFFER defined (software rasterisers, sprites.cpp), the same words through a
-// texel buffer over that buffer at unit 33: llvmpipe gathers a texel fetch across its lanes but
-// loads from a storage buffer one lane at a time, five loads a vertex.
-#ifdef RECORDS_TEXEL_BUFFER
-layout(binding = 33) uniform usamplerBuffer records;
-#define WORD(i) texelFetch(records, i).r
-#else
 layout(std430, binding = 0) readonly buffer SpriteRecords {
     uint words[]; // corners01 (0-3), corners23 (4-7), texcoords (8-11: l, t, r, b), tint (12)
 };
-#define WORD(i) words[i]
-#endif
 
 layout(std140, binding = 0) uniform CameraBlock {
     mat4 view;
     mat4 projection;
 };
+
+// A sprite mesh's transform, set only while a mesh draws (sprite_transform_location in
+// vantrel.h). Identity from the link on, so queued sprites, whose corners are already placed,
+// and any program linked with this shader draw as they would without it: the product with the
+// identity is exact.
+layout(location = 1023) uniform mat4 mesh_transform = mat4(1.0);
 
 out vec2 v_texcoord;
 out vec4 v_tint;
@@ -33,12 +30,12 @@ void main() {
     int sprite = gl_VertexID / 6;
     int corner = corner_of_vertex[gl_VertexID - 6 * sprite];
     int record = 13 * sprite;
-    vec2 position = uintBitsToFloat(uvec2(WORD(record + 2 * corner), WORD(record + 2 * corner + 1)));
+    vec2 position = uintBitsToFloat(uvec2(words[record + 2 * corner], words[record + 2 * corner + 1]));
     // Corner 0 is (-x, +y), so the left edge and the bottom row; then (left, top), (right, top)
     // and (right, bottom) round the quad.
     int s = corner < 2 ? 8 : 10;
     int t = corner == 1 || corner == 2 ? 9 : 11;
-    v_texcoord = uintBitsToFloat(uvec2(WORD(record + s), WORD(record + t)));
-    gl_Position = projection * view * vec4(position, 0.0, 1.0);
-    v_tint = unpackUnorm4x8(WORD(record + 12));
+    v_texcoord = uintBitsToFloat(uvec2(words[record + s], words[record + t]));
+    gl_Position = projection * view * (mesh_transform * vec4(position, 0.0, 1.0));
+    v_tint = unpackUnorm4x8(words[record + 12]);
 }

@@ -43,7 +43,6 @@ DriverChoices decide_driver_choices() {
     choices.software = software;
     choices.white_runs = software;
     choices.solid_runs = software;
-    choices.records_texel_buffer = software;
     choices.affine = software;
     choices.pipeline_flushes = software;
     return choices;

@@ -9,12 +9,9 @@
 // nothing and cost something (a program change, a submission), so the hardware choices are all
 // false, and VANTREL_DRIVER=hardware lets llvmpipe run what a GPU runs.
 struct DriverChoices {
-    bool software;   // a software rasteriser, as the driver says or VANTREL_DRIVER forces
-    bool white_runs; // a run tinted all white draws with sprite_untinted.frag
-    bool solid_runs; // a run of texture 0 draws the tint alone, fetching no white texel
-    // The vertex shader reads the records through a texel buffer, a gather a word, rather than
-    // the storage buffer, which llvmpipe reads one lane at a time.
-    bool records_texel_buffer;
+    bool software;         // a software rasteriser, as the driver says or VANTREL_DRIVER forces
+    bool white_runs;       // a run tinted all white draws with sprite_untinted.frag
+    bool solid_runs;       // a run of texture 0 draws the tint alone, fetching no white texel
     bool affine;           // under the library's camera, sprites interpolate without perspective
     bool pipeline_flushes; // a glFlush every sprites_per_pipeline_flush sprites (sprites.cpp)
 };
