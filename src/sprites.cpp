@@ -134,10 +134,6 @@ static void start_run(SpriteRun *run, uint64_t texture) {
     run->texture_height = static_cast<float>(size.height);
 }
 
-bool sprite_affine_variants() {
-    return driver_choices.affine;
-}
-
 // A run drawn before flush_batches is drawn over what the batches registered before its own
 // hold, as it would be at flush_batches: flush_batch_because draws those first.
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
