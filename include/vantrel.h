@@ -443,8 +443,8 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
                    bool closed);
 // A filled triangle, either winding; nothing when its corners are collinear.
 void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour);
-// A filled convex polygon, either winding, as the fan from its first point (a concave one is
-// drawn as that fan, unchecked); nothing under 3 points or with no area.
+// A filled polygon, either winding: convex, concave, or crossing itself, filled by the non-zero
+// rule as cairo fills by default; nothing under 3 points or with no area.
 void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour);
 // The outline of the rectangle of this size centred on position, as draw_quad places it.
 void draw_rect_outline(Vector2 position, Vector2 size, float thickness, Vector4 colour);
