@@ -315,7 +315,8 @@ extern Batch *sprite_batch; // null until setup_sprites()
 
 // Creates sprite_batch (registered after the batches before it, so drawn over them) and its
 // programs from assets/sprite.vert with assets/sprite.frag, and with assets/sprite_untinted.frag
-// for runs tinted all white; exits with 255 on a driver with no texture unit above 31.
+// for runs tinted all white, and the smooth shapes' from assets/shape.vert and assets/shape.frag;
+// exits with 255 on a driver with no texture unit above 31.
 void setup_sprites();
 // A sprite batch of sprites_per_draw records with its program and run state, drawn pulled.
 Batch *create_sprite_batch();
