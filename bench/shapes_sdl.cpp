@@ -147,7 +147,10 @@ int main(int argc, char **argv) {
     for (const shapes_scene::Circle &c : s.circles) {
         int m = shapes_scene::segments_for_radius(c.radius);
         std::vector<float> &rim = peer.rims[m];
-        for (int k = 0; rim.empty() && k < m; k++) {
+        if (!rim.empty()) {
+            continue;
+        }
+        for (int k = 0; k < m; k++) {
             double angle = 2.0 * M_PI * k / m;
             rim.push_back(static_cast<float>(std::cos(angle)));
             rim.push_back(static_cast<float>(std::sin(angle)));

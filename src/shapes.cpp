@@ -79,7 +79,8 @@ Batch *shape_batch() {
 bool shape_antialias = true;
 
 // THE SMOOTH RECORDS, as assets/shape.vert reads their twelve words: word 11 is the kind.
-constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f;
+constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f,
+                shape_round_segment = 5.0f;
 
 // A box of half extents `half` about centre, corners rounded by radius; as a ring, `inset` taken
 // off every side (0: filled), the hole's corners rounded by hole_radius.
@@ -394,7 +395,8 @@ void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 c
         float cap = stroke.cap == CAP_ROUND ? 1.0f : stroke.cap == CAP_SQUARE ? 2.0f : 0.0f;
         const float words[12] = {points[0].x, points[0].y, points[1].x, points[1].y,
                                  0.5f * stroke.thickness, cap, 0.0f, 0.0f,
-                                 0.0f, 0.0f, 0.0f, shape_segment};
+                                 0.0f, 0.0f, 0.0f,
+                                 stroke.cap == CAP_ROUND ? shape_round_segment : shape_segment};
         push_shape_record(batch, words, colour);
         return;
     }

@@ -34,7 +34,9 @@ struct SpriteRun {
     // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
     // with perspective or without. [0][0] is the batch's program; [*][1] are 0 where unused.
     GLuint programs[2][2];
-    GLuint shape_program; // assets/shape.vert and shape.frag: the smooth shapes' runs
+    // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
+    // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
+    GLuint shape_programs[5];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -95,11 +97,7 @@ static bool want_pipeline_flushes(bool software) {
 
 // A sprite fragment shader; `affine`, with INTERPOLATION defined as noperspective just after its
 // #version line, where the preprocessor allows a definition.
-static GLuint load_sprite_fragment(const char *path, bool affine) {
-    if (!affine) {
-        return load_shader(path, GL_FRAGMENT_SHADER);
-    }
-    const char *define = "#define INTERPOLATION noperspective\n";
+static GLuint load_fragment_defining(const char *path, const char *define) {
     GrowList<uint8_t> file = {};
     read_file(path, &file);
     uint64_t line_end = 0;
@@ -123,6 +121,13 @@ static GLuint load_sprite_fragment(const char *path, bool affine) {
     free(source.items);
     free(file.items);
     return shader;
+}
+
+static GLuint load_sprite_fragment(const char *path, bool affine) {
+    if (!affine) {
+        return load_shader(path, GL_FRAGMENT_SHADER);
+    }
+    return load_fragment_defining(path, "#define INTERPOLATION noperspective\n");
 }
 
 static GLuint sprite_program(const char *fragment_path, bool affine) {
@@ -208,8 +213,17 @@ Batch *create_sprite_batch() {
         run->programs[0][1] = sprite_program("assets/sprite.frag", true);
         run->programs[1][1] = sprite_program("assets/sprite_untinted.frag", true);
     }
-    run->shape_program = create_program(load_shader("assets/shape.vert", GL_VERTEX_SHADER),
-                                        load_shader("assets/shape.frag", GL_FRAGMENT_SHADER), 0);
+    // llvmpipe runs every branch of a fragment shader under a mask, so a run of one kind draws
+    // with the shader compiled for that kind alone (1000 circles: a frame 1.6x as long with all
+    // kinds compiled in).
+    const char *kinds[5] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+                            "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
+                            "#define SHAPE_KIND 5\n"};
+    for (int k = 0; k < 5; k++) {
+        GLuint vertex_shader = load_shader("assets/shape.vert", GL_VERTEX_SHADER);
+        run->shape_programs[k] = create_program(
+            vertex_shader, load_fragment_defining("assets/shape.frag", kinds[k]), 0);
+    }
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
@@ -248,6 +262,26 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
+// it, else the one for any kind. Asked once a run, at its flush, as the tints are.
+static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
+    const uint8_t *kind = batch->vertices + 11 * sizeof(float);
+    float first = 0.0f;
+    std::memcpy(&first, kind, sizeof first);
+    for (uint32_t i = 1; i < batch->vertex_count; i++) {
+        float other;
+        std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
+        if (other != first) {
+            return run->shape_programs[0];
+        }
+    }
+    return first == 2.0f   ? run->shape_programs[1]
+           : first == 3.0f ? run->shape_programs[2]
+           : first == 4.0f ? run->shape_programs[3]
+           : first == 5.0f ? run->shape_programs[4]
+                           : run->shape_programs[0];
+}
+
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
 // A run tinted all white draws without the tint: on llvmpipe the fill-bound 416 sprites of 64x64
@@ -264,7 +298,7 @@ void sprite_flush_callback(Batch *batch) {
         bool white = tints == UINT32_MAX;
         bool affine = affine_programs && library_camera_bound();
         // Smooth shapes draw under their own program; an effect does not reach them yet.
-        GLuint program = run->texture == shape_run ? run->shape_program
+        GLuint program = run->texture == shape_run ? shape_run_program(batch, run)
                          : effect != nullptr
                              ? effect_program_for_run(effect, white, affine, run->texture_width,
                                                       run->texture_height)
