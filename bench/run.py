@@ -988,12 +988,97 @@ def run_pixels(args, out, log, machine):
 
 
 # Each section runs its peers and appends its tables to results.md; `--sections` picks some.
+# ---------------------------------------------------------------------------------------------
+# Floors: four scenes an outside measurement held vantrel to, beside SDL2's best form for each, at
+# llvmpipe's default raster thread count (one a core, what a user gets) and at make bench's.
+
+FLOOR_SCENES = [  # (scene, label, the camera the scene is measured under, SDL2's form)
+    ("text-past-edge", "text: 60 changing lines of 100 chars at 32 px, half past the right edge", "own",
+     "usual"),
+    ("solid-particles", "10k solid 4x4 particles, tinted, additive", "library", "geometry"),
+    ("opaque-rgb", "416 opaque 64x64 sprites of an RGB texture", "library", "geometry"),
+    ("pixel-regions", "10k one-pixel sprites, each a 16x16 region of one sheet", "own", "geometry"),
+]
+FLOOR_CAMERAS = {"library": "set_camera", "own": "program's own block"}
+
+
+def floor_threads():
+    """(label, environment) for each raster thread count the floors run at: unset, then make bench's."""
+    default = dict(os.environ)
+    default.pop("LP_NUM_THREADS", None)
+    pinned = dict(os.environ)
+    pinned["LP_NUM_THREADS"] = os.environ.get("LP_NUM_THREADS") or "4"
+    return [("default (%d cores)" % os.cpu_count(), default), (pinned["LP_NUM_THREADS"], pinned)]
+
+
+def floor_pixels_agree(a, b):
+    """Within 2 of 255 a channel: additive particles round their sums alike but not always the same way."""
+    x, y = bytes.fromhex(a["pixels"].replace(":", "")), bytes.fromhex(b["pixels"].replace(":", ""))
+    return len(x) == len(y) and all(abs(p - q) <= 2 for p, q in zip(x, y))
+
+
+def run_floors(args, out, log, machine):
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-floors")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-floors")
+    print("bench: floors", flush=True)
+    started = time.time()
+    frames = {}  # (scene, threads, peer, form) -> pooled frame times, the draws and pixels of a run
+    for scene, _, _, sdl_form in FLOOR_SCENES:
+        common = ["--scene", scene, "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            for threads, env in floor_threads():
+                for program, peer, form in ((vantrel, "vantrel", "library"), (sdl, "sdl", sdl_form),
+                                            (vantrel, "vantrel", "own")):
+                    record, _ = run_peer(args, [program] + common + ["--form", form], log, env=env)
+                    entry = frames.setdefault((scene, threads, peer, form), {
+                        "frames_ms": [], "draws": record["draws"], "pixels": record["pixels"]})
+                    entry["frames_ms"] += record["frames_ms"]
+        print("  %s: done" % scene, flush=True)
+
+    lines = []
+    add = lines.append
+    add("## Floors (ms per frame; median and 95th percentile; clear to glFinish, swap outside)")
+    add("")
+    add("Each scene at llvmpipe's default raster thread count and at %s; vantrel under the library's camera "
+        "(set_camera) and under a program's own camera block, SDL2 in its best form for the scene (the text: "
+        "SDL2_ttf's usual form, a surface a line a frame; the rest: one SDL_RenderGeometry). Peers alternate, "
+        "%d rounds; run took %.0f s." % (floor_threads()[1][0], args.rounds, time.time() - started))
+    add("")
+    add("| scene | LP_NUM_THREADS | vantrel, set_camera | p95 | vantrel, own block | p95 | SDL2 | p95 | "
+        "SDL2 / vantrel (measured camera) | draws (vantrel, SDL2) | same pixels |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|---|---|")
+    for scene, text, camera, sdl_form in FLOOR_SCENES:
+        for threads, _ in floor_threads():
+            lib = frames[(scene, threads, "vantrel", "library")]
+            own = frames[(scene, threads, "vantrel", "own")]
+            peer = frames[(scene, threads, "sdl", sdl_form)]
+            measured = lib if camera == "library" else own
+            lm, om, sm = (statistics.median(x["frames_ms"]) for x in (lib, own, peer))
+            same = "-" if not peer["pixels"] else (
+                "yes" if floor_pixels_agree(lib, peer) and floor_pixels_agree(own, peer) else "NO")
+            add("| %s (%s) | %s | %.2f | %.2f | %.2f | %.2f | %.2f | %.2f | %.2fx | %s, %s | %s |" % (
+                text, FLOOR_CAMERAS[camera], threads, lm, percentile(lib["frames_ms"], 95), om,
+                percentile(own["frames_ms"], 95), sm, percentile(peer["frames_ms"], 95),
+                sm / statistics.median(measured["frames_ms"]), measured["draws"], peer["draws"], same))
+    add("")
+    add("SDL2 / vantrel above 1: vantrel faster, under the camera the scene names. vantrel's draws are "
+        "frame_stats' (its empty coloured and textured batches included); SDL2's the GL draw calls its renderer "
+        "made. Same pixels: the centres of the last eight sprites, read back after one more frame, within 2 of 255 "
+        "on both vantrel forms against SDL2.")
+    add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    print(text)
+
+
 SECTIONS = {
     "frames": run_frames,
     "bunnymark": run_bunnymark,
     "canvas": run_canvas,
     "shapes": run_shapes,
     "text": run_text,
+    "floors": run_floors,
     "pixels": run_pixels,
 }
 

@@ -11,8 +11,10 @@
 # Both would end the program over harmless results; every memory error stays fatal.
 set(VANTREL_STB_SANITIZE_EXEMPTIONS -fno-sanitize=nonnull-attribute,float-cast-overflow)
 if(VANTREL_SANITIZE)
+  # -O1, after the build type's own level so that it wins: the sanitizers' documented level,
+  # and instrumented code compiles much faster there than at -O3. The plain build measures speed.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer -g)
+                      -fno-omit-frame-pointer -g -O1)
   add_link_options(-fsanitize=address,undefined)
   # GCC's flow-based warnings misfire on instrumented code (std::regex internals "maybe
   # uninitialized", a realloc'd pointer "used after free" where only its old address is compared).

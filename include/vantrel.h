@@ -335,8 +335,8 @@ void push_sprite_corners(Batch *batch, GLuint texture, Rect region, const Vector
 // Queues one smooth shape: twelve words for assets/shape.vert (src/shapes.cpp lays them out) and
 // a colour, in a run of shapes under their own program.
 void push_shape_record(Batch *batch, const float words[12], Vector4 colour);
-// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_SPRITE_FLUSH),
-// then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
+// At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_DRIVER in
+// docs/software-driver.md), then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
 
 // ---------------------------------------------------------------------------------------------
@@ -466,9 +466,18 @@ struct FontMetrics {
 };
 
 // A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
-// (0, 1024]. One log line; on any failure (missing, not a regular file, empty, not a font,
-// truncated, bitmap-only, a collection, a bad size) one line with the reason and exit status 255.
+// (0, 1024]; of a collection (.ttc, .otc), its first face. One log line; on any failure (missing,
+// not a regular file, empty, not a font, truncated, bitmap-only, a bad size) one line with the
+// reason and exit status 255.
 FontFace *load_font(const char *path, float pixel_size);
+// Face face_index (from 0) of a collection, or 0 of a single font; an index the file does not
+// have is refused as above, the line naming how many faces it has.
+FontFace *load_font_face(const char *path, int face_index, float pixel_size);
+// Code points font cannot map are looked up in its fallbacks, in the order added (and in theirs),
+// whole grapheme clusters at a time, shaped with the fallback's own font and drawn on font's
+// baseline with font's metrics; .notdef only when no font has them. Used by draw_text,
+// measure_text and the paragraphs. A font added to itself, or a cycle, is an assertion.
+void add_fallback_font(FontFace *font, FontFace *fallback);
 FontMetrics font_metrics(const FontFace *font); // the font's own metrics at its pixel size
 // The box the text's advances and lines take: width of the widest line, height = lines *
 // line_height, in pixels; {0, 0} for "". Its top-left corner is draw_text's position. Glyphs may

@@ -45,29 +45,53 @@ static bool has_sfnt_signature(const uint8_t *data, uint64_t size) {
 // A TrueType or OpenType file's table directory is checked here because FreeType opens a file
 // cut short as long as the tables it needs at once are whole, and quietly does without the rest
 // (DejaVu Sans cut 2000 bytes short opens, its hinting program gone); refusing such a file at
-// load time gives one clear line instead of a font that is not what it claims.
-const char *check_font_bytes(const uint8_t *data, uint64_t size) {
+// load time gives one clear line instead of a font that is not what it claims. A collection
+// ('ttcf') is a header of face offsets, each to a table directory like a single font's, whose
+// table offsets count from the file's start: the chosen face's directory is checked the same way.
+const char *check_font_face_bytes(const uint8_t *data, uint64_t size, int64_t face_index,
+                                  uint64_t *directory) {
+    static char reason[128];
+    *directory = 0;
     if (size == 0) {
         return "Empty file";
     }
     if (size > font_file_limit) {
         return "File is larger than the 64 MB a font may be";
     }
+    uint64_t faces = 1, at = 0;
     if (size >= 4 && std::memcmp(data, "ttcf", 4) == 0) {
-        return "Font collections are not supported";
-    }
-    if (!has_sfnt_signature(data, size)) {
+        faces = size >= 12 ? read_u32(data + 8) : 0;
+        if (size < 12 || 12 + 4 * faces > size) {
+            return "Truncated font: its collection header ends past the end of the file";
+        }
+        if (faces == 0) {
+            return "Font collection has no faces";
+        }
+        if (face_index >= 0 && static_cast<uint64_t>(face_index) < faces) {
+            at = read_u32(data + 12 + 4 * face_index);
+            if (!has_sfnt_signature(data + std::min(at, size), size - std::min(at, size))) {
+                return "A face of the collection is not TrueType or OpenType";
+            }
+        }
+    } else if (!has_sfnt_signature(data, size)) {
         return nullptr; // FreeType says what it is
     }
-    uint64_t tables = size >= 6 ? (uint32_t{data[4]} << 8 | data[5]) : 0;
-    if (size < 12 || 12 + 16 * tables > size) {
+    if (face_index < 0 || static_cast<uint64_t>(face_index) >= faces) {
+        snprintf(reason, sizeof reason, "Face %lld is out of range: the file has %llu face%s",
+                 static_cast<long long>(face_index), static_cast<unsigned long long>(faces),
+                 faces == 1 ? "" : "s");
+        return reason;
+    }
+    *directory = at;
+    const uint8_t *face = data + at;
+    uint64_t tables = size - at >= 6 ? (uint32_t{face[4]} << 8 | face[5]) : 0;
+    if (size - at < 12 || 12 + 16 * tables > size - at) {
         return "Truncated font: its table directory ends past the end of the file";
     }
     for (uint64_t i = 0; i < tables; i++) {
-        const uint8_t *record = data + 12 + 16 * i;
+        const uint8_t *record = face + 12 + 16 * i;
         uint64_t offset = read_u32(record + 8), length = read_u32(record + 12);
         if (offset + length > size) {
-            static char reason[96];
             char tag[5];
             for (int c = 0; c < 4; c++) {
                 tag[c] = record[c] >= 0x20 && record[c] < 0x7f ? static_cast<char>(record[c]) : '?';
@@ -79,6 +103,11 @@ const char *check_font_bytes(const uint8_t *data, uint64_t size) {
         }
     }
     return nullptr;
+}
+
+const char *check_font_bytes(const uint8_t *data, uint64_t size) {
+    uint64_t directory = 0;
+    return check_font_face_bytes(data, size, 0, &directory);
 }
 
 void close_font_core(FontCore *core) {
@@ -124,11 +153,17 @@ const char *open_font_memory(FontCore *core, const uint8_t *bytes, uint64_t size
 }
 
 const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float pixel_size) {
+    return open_font_face_core(core, data, size, 0, pixel_size);
+}
+
+const char *open_font_face_core(FontCore *core, uint8_t *data, uint64_t size, int64_t face_index,
+                                float pixel_size) {
     *core = FontCore{};
     if (!font_pixel_size_ok(pixel_size)) {
         return "Pixel size must be a finite number of pixels in (0, 1024]";
     }
-    const char *reason = check_font_bytes(data, size);
+    uint64_t directory = 0;
+    const char *reason = check_font_face_bytes(data, size, face_index, &directory);
     if (reason != nullptr) {
         return reason;
     }
@@ -138,7 +173,8 @@ const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float p
     }
     core->data = data;
     core->size = size;
-    FT_Error error = FT_New_Memory_Face(library, data, static_cast<FT_Long>(size), 0, &core->face);
+    FT_Error error = FT_New_Memory_Face(library, data, static_cast<FT_Long>(size),
+                                        static_cast<FT_Long>(face_index), &core->face);
     if (error != 0) {
         core->face = nullptr;
         return refuse(core, error == FT_Err_Unknown_File_Format ? "Not a font file"
@@ -149,11 +185,8 @@ const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float p
         return refuse(core, "Bitmap-only fonts are not supported");
     }
     // FreeType also reads WOFF, Type 1 and others, which HarfBuzz cannot shape from the bytes.
-    if (!FT_IS_SFNT(face) || !has_sfnt_signature(data, size)) {
+    if (!FT_IS_SFNT(face) || !has_sfnt_signature(data + directory, size - directory)) {
         return refuse(core, "Only TrueType and OpenType fonts are supported");
-    }
-    if (face->num_faces != 1) {
-        return refuse(core, "Font collections are not supported");
     }
     if (face->num_glyphs <= 0 || face->units_per_EM == 0) {
         return refuse(core, "Font has no glyphs");
@@ -166,7 +199,7 @@ const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float p
 
     core->blob = hb_blob_create(reinterpret_cast<const char *>(data), static_cast<unsigned>(size),
                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-    core->hb_face = hb_face_create(core->blob, 0);
+    core->hb_face = hb_face_create(core->blob, static_cast<unsigned>(face_index));
     core->hb_font = hb_font_create(core->hb_face);
     // HarfBuzz's positions come out in 26.6 pixels, FreeType's unit.
     hb_font_set_scale(core->hb_font, static_cast<int>(size_26_6), static_cast<int>(size_26_6));

@@ -48,13 +48,19 @@ struct FontCore {
 };
 
 // Why the bytes cannot be a font vantrel reads, before FreeType sees them, or null: empty, too
-// large, a collection, or a TrueType/OpenType table directory that points past the file's end.
+// large, a face index the file does not have, a collection header or a TrueType/OpenType table
+// directory that points past the file's end. *directory is the face's table directory's offset.
 // Other signatures are left to open_font_core, which asks FreeType what they are.
-const char *check_font_bytes(const uint8_t *data, uint64_t size);
+const char *check_font_face_bytes(const uint8_t *data, uint64_t size, int64_t face_index,
+                                  uint64_t *directory);
+const char *check_font_bytes(const uint8_t *data, uint64_t size); // face 0
 
 // Opens the face at pixel_size (checked here too); the reason on failure, with everything
 // released, or null with core filled in. core->data must stay valid; close_font_core frees it.
 const char *open_font_core(FontCore *core, uint8_t *data, uint64_t size, float pixel_size);
+// The same for face face_index of a collection (0 for a single font).
+const char *open_font_face_core(FontCore *core, uint8_t *data, uint64_t size, int64_t face_index,
+                                float pixel_size);
 void close_font_core(FontCore *core);
 // open_font_core of a copy of the caller's bytes, which it may free when this returns: the form
 // load_font_memory opens. The size is checked before anything is copied; the copy is released

@@ -4,6 +4,7 @@
 // queued. Leaves to the batch core: storage, capacity and drawing; to the texture: its sampler
 // state.
 #include "canvas.h"
+#include "driver.h"
 #include "effects.h"
 #include "quad_geometry.h" // and vantrel.h
 #include "texture_sizes.h"
@@ -31,8 +32,10 @@ struct SpriteRun {
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
     float texture_width, texture_height; // texels, for an effect
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
+    DriverChoices choices; // as decided when the batch was made
     // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
-    // with perspective or without. [0][0] is the batch's program; [*][1] are 0 where unused.
+    // with perspective or without. [0][0] is the batch's program; the others are 0 where the
+    // batch's choices leave them unused (white_runs, affine).
     GLuint programs[2][2];
     // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
     // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
@@ -52,48 +55,16 @@ static GLuint white_texture = 0;
 // the raster threads fill while the next runs are set up, and keeps each scene small enough that
 // the heap reuses its memory instead of faulting fresh pages in (10k one-pixel sprites: 8.9 to
 // 5.6 ms a frame, page faults a frame from about 1150 to 350). On a GPU each glFlush is a kernel
-// submission that buys nothing, so only software rasterisers get them (pipeline_flushes).
+// submission that buys nothing, so only software rasterisers get them
+// (DriverChoices::pipeline_flushes).
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
-static bool pipeline_flushes = false;
 
 // Under the library's camera every vertex has w = 1, so interpolating without perspective gives
 // the same values, and llvmpipe then skips a division per input and pixel: the fill-bound 416
 // sprites of 64x64 took about a tenth less a frame, tinted or white. A program's own camera block
 // may hold any projection, so its draws keep perspective; on a GPU the division is free, so only
-// software rasterisers get the second pair of programs.
-static bool affine_programs = false;
-
-// GLX_MESA_query_renderer's answer where the context has it; else the renderer's name, which is
-// how Mesa's software rasterisers present themselves under EGL too.
-static bool software_rasteriser() {
-    constexpr int renderer_accelerated = 0x8186; // GLX_RENDERER_ACCELERATED_MESA
-    using QueryRendererInteger = int (*)(int attribute, unsigned int *value);
-    if (glfwExtensionSupported("GLX_MESA_query_renderer")) {
-        auto query = reinterpret_cast<QueryRendererInteger>(
-            glfwGetProcAddress("glXQueryCurrentRendererIntegerMESA"));
-        unsigned int accelerated = 1;
-        if (query != nullptr && query(renderer_accelerated, &accelerated)) {
-            return accelerated == 0;
-        }
-    }
-    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    return renderer != nullptr &&
-           (std::strstr(renderer, "llvmpipe") != nullptr || std::strstr(renderer, "softpipe") != nullptr);
-}
-
-// VANTREL_SPRITE_FLUSH=1 or 0 forces the pipeline flushes on or off; unset (or anything else),
-// the driver decides.
-static bool want_pipeline_flushes(bool software) {
-    const char *forced = std::getenv("VANTREL_SPRITE_FLUSH");
-    if (forced != nullptr && std::strcmp(forced, "1") == 0) {
-        return true;
-    }
-    if (forced != nullptr && std::strcmp(forced, "0") == 0) {
-        return false;
-    }
-    return software;
-}
+// software rasterisers get the second pair of programs (DriverChoices::affine).
 
 // A sprite fragment shader; `affine`, with INTERPOLATION defined as noperspective just after its
 // #version line, where the preprocessor allows a definition.
@@ -164,7 +135,7 @@ static void draw_run_early(Batch *batch, DrawBreak kind) {
 }
 
 bool sprite_affine_variants() {
-    return affine_programs;
+    return driver_choices.affine;
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
@@ -204,15 +175,15 @@ Batch *create_sprite_batch() {
     if (run == nullptr) {
         fail_out_of_memory("a sprite run", sizeof(SpriteRun));
     }
-    bool software = software_rasteriser();
-    affine_programs = software;
-    batch->program = sprite_program("assets/sprite.frag", false);
-    run->programs[0][0] = batch->program;
-    run->programs[1][0] = sprite_program("assets/sprite_untinted.frag", false);
-    if (affine_programs) {
-        run->programs[0][1] = sprite_program("assets/sprite.frag", true);
-        run->programs[1][1] = sprite_program("assets/sprite_untinted.frag", true);
+    run->choices = decide_driver_choices();
+    driver_choices = run->choices;
+    for (int affine = 0; affine < (run->choices.affine ? 2 : 1); affine++) {
+        run->programs[0][affine] = sprite_program("assets/sprite.frag", affine != 0);
+        if (run->choices.white_runs) {
+            run->programs[1][affine] = sprite_program("assets/sprite_untinted.frag", affine != 0);
+        }
     }
+    batch->program = run->programs[0][0];
     // llvmpipe runs every branch of a fragment shader under a mask, so a run of one kind draws
     // with the shader compiled for that kind alone (1000 circles: a frame 1.6x as long with all
     // kinds compiled in).
@@ -228,7 +199,8 @@ Batch *create_sprite_batch() {
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
     batch_draw_pulled(batch, sprite_record_vertices, sprite_vertices_per_draw);
-    pipeline_flushes = want_pipeline_flushes(software);
+    // Counted from this set-up, so where a frame flushes does not depend on what came before it.
+    sprites_since_pipeline_flush = 0;
 
     if (white_texture == 0) {
         const uint8_t white[4] = {255, 255, 255, 255};
@@ -284,9 +256,10 @@ static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
 
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
-// A run tinted all white draws without the tint: on llvmpipe the fill-bound 416 sprites of 64x64
-// took about a tenth less a frame, and a white tint leaves every texel as it is, so the pixels
-// are the same. Under the library's camera the run draws without perspective (affine_programs).
+// Where the batch's choices say so (white_runs), a run tinted all white draws without the tint:
+// on llvmpipe the fill-bound 416 sprites of 64x64 took about a tenth less a frame, and a white
+// tint leaves every texel as it is, so the pixels are the same. Under the library's camera the
+// run draws without perspective where they say so too (affine).
 void sprite_flush_callback(Batch *batch) {
     SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
     uint32_t tints = tints_and(batch);
@@ -295,8 +268,9 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        bool white = tints == UINT32_MAX;
-        bool affine = affine_programs && library_camera_bound();
+        const DriverChoices &choices = run->choices;
+        bool white = choices.white_runs && tints == UINT32_MAX;
+        bool affine = choices.affine && library_camera_bound();
         // Smooth shapes draw under their own program; an effect does not reach them yet.
         GLuint program = run->texture == shape_run ? shape_run_program(batch, run)
                          : effect != nullptr
@@ -306,7 +280,7 @@ void sprite_flush_callback(Batch *batch) {
         if (program != batch->program) {
             glUseProgram(program);
         }
-        if (pipeline_flushes) {
+        if (choices.pipeline_flushes) {
             if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
                 glFlush();
                 sprites_since_pipeline_flush = 0;

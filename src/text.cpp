@@ -53,6 +53,7 @@ struct FontFace {
     TextLayout layout; // the last string's, reused
     uint8_t *upload;   // a glyph's padded rows on their way to GL, the largest glyph's size so far
     uint64_t upload_capacity;
+    GrowList<FontFace *> fallbacks; // in the order added; freed and unlinked by free_font
 };
 
 static uint32_t fonts_loaded = 0;
@@ -126,6 +127,10 @@ static FontFace *finish_font(uint32_t id, const LogPath &shown, const FontCore &
 }
 
 FontFace *load_font(const char *path, float pixel_size) {
+    return load_font_face(path, 0, pixel_size);
+}
+
+FontFace *load_font_face(const char *path, int face_index, float pixel_size) {
     uint32_t id = ++fonts_loaded;
     LogPath shown = log_path(path);
     if (!font_pixel_size_ok(pixel_size)) {
@@ -157,7 +162,7 @@ FontFace *load_font(const char *path, float pixel_size) {
     }
     fclose(file);
     FontCore core;
-    reason = open_font_core(&core, data, size, pixel_size);
+    reason = open_font_face_core(&core, data, size, face_index, pixel_size);
     if (reason != nullptr) {
         fail_font(id, shown, "%s", reason);
     }
@@ -181,6 +186,81 @@ FontFace *load_font_memory(const uint8_t *bytes, size_t size, float pixel_size, 
     return finish_font(id, shown, core);
 }
 
+// ON FALLBACK FONTS. A font's chain is the font, then each fallback in the order added followed
+// by that fallback's own chain, each font once; the layout gives a cluster to the first font of
+// the chain that maps all of it. A font without fallbacks never builds one: draw_text and
+// measure_text take the line cache's path exactly as before.
+static GrowList<FontFace *> chain_faces;
+static GrowList<FontCore *> chain_cores;
+
+static void append_chain(FontFace *font) {
+    for (uint64_t i = 0; i < chain_faces.count; i++) {
+        if (chain_faces.items[i] == font) {
+            return;
+        }
+    }
+    // A placed glyph names its font in 16 bits and an item in 8: 255 fonts are plenty.
+    if (chain_faces.count == 255) {
+        return;
+    }
+    grow_list_append(&chain_faces, font);
+    grow_list_append(&chain_cores, &font->core);
+    for (uint64_t i = 0; i < font->fallbacks.count; i++) {
+        append_chain(font->fallbacks.items[i]);
+    }
+}
+
+static void build_chain(FontFace *font) {
+    chain_faces.count = chain_cores.count = 0;
+    append_chain(font);
+}
+
+// Lays utf8 out through font's chain into font->layout.
+static void lay_out_chain(FontFace *font, const char *utf8, ParagraphStyle style) {
+    build_chain(font);
+    layout_paragraph(chain_cores.items, static_cast<uint32_t>(chain_cores.count), utf8, style,
+                     &font->layout);
+}
+
+// measure_text's and draw_text's layout: lines at '\n', spaces counted, no wrapping; through
+// the chain when the font has fallbacks (then reordered as a paragraph is), else layout_text.
+static void lay_out_text(FontFace *font, const char *utf8) {
+    if (font->fallbacks.count == 0) {
+        layout_text(&font->core, utf8, &font->layout);
+    } else {
+        lay_out_chain(font, utf8, ParagraphStyle{0.0f, ALIGN_LEFT, 1.0f, true});
+    }
+}
+
+// Whether `to` is in from's chain: adding it as from's fallback's fallback would close a cycle.
+static bool chain_reaches(const FontFace *from, const FontFace *to) {
+    if (from == to) {
+        return true;
+    }
+    for (uint64_t i = 0; i < from->fallbacks.count; i++) {
+        if (chain_reaches(from->fallbacks.items[i], to)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void add_fallback_font(FontFace *font, FontFace *fallback) {
+    assert(font != NULL && fallback != NULL &&
+           "add_fallback_font() needs two fonts from load_font()");
+    assert(font_loaded(font) && font_loaded(fallback) &&
+           "add_fallback_font() of a freed font, load it again");
+    assert(font != fallback && "add_fallback_font() of a font to itself: it already has its glyphs");
+    assert(!chain_reaches(fallback, font) &&
+           "add_fallback_font() would make a cycle: font is already a fallback of fallback");
+    for (uint64_t i = 0; i < font->fallbacks.count; i++) {
+        if (font->fallbacks.items[i] == fallback) {
+            return;
+        }
+    }
+    grow_list_append(&font->fallbacks, fallback);
+}
+
 FontMetrics font_metrics(const FontFace *font) {
     assert(font != NULL && "font is null, was it made by load_font()?");
     assert(font_loaded(font) && "font_metrics() of a freed font, load it again");
@@ -191,7 +271,7 @@ Vector2 measure_text(FontFace *font, const char *utf8) {
     assert(font != NULL && utf8 != NULL &&
            "measure_text() needs a font from load_font() and a string");
     assert(font_loaded(font) && "measure_text() with a freed font, load it again");
-    layout_text(&font->core, utf8, &font->layout);
+    lay_out_text(font, utf8);
     return Vector2{font->layout.width,
                    static_cast<float>(font->layout.lines) * font->core.line_height};
 }
@@ -330,53 +410,6 @@ static const GlyphSlot *glyph_slot(FontFace *font, uint32_t glyph) {
     return slot->state == GlyphState::cached ? slot : nullptr;
 }
 
-// What draw_text and draw_text_trans share: the set-up assertion, the one layout, and each
-// glyph with pixels queued as a sprite of its page (the view sampled nearest, or the page itself)
-// over the corners place() makes from the glyph's bitmap box {left, top, right, bottom} relative
-// to the text box's top-left corner, unrounded.
-template <typename Place>
-static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool nearest,
-                       Place &&place) {
-    if (sprite_batch == nullptr) {
-        // The sprite renderer owns the set-up assertion and its message.
-        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
-    }
-    assert(font != NULL && utf8 != NULL && "text needs a font from load_font() and a string");
-    assert(font_loaded(font) && "text drawn with a freed font, load it again");
-    layout_text(&font->core, utf8, &font->layout);
-    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
-        const PlacedGlyph &placed = font->layout.glyphs.items[i];
-        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
-        if (slot == nullptr) {
-            continue;
-        }
-        Vector2 corners[4];
-        place(placed, *slot, corners);
-        const AtlasPage &page = font->pages.items[slot->page];
-        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
-                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
-        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
-                            tint);
-    }
-}
-
-// The fonts a paragraph of font draws with, in the order they are tried: font alone for now.
-static GrowList<FontFace *> chain_faces;
-static GrowList<FontCore *> chain_cores;
-
-static void build_chain(FontFace *font) {
-    chain_faces.count = chain_cores.count = 0;
-    grow_list_append(&chain_faces, font);
-    grow_list_append(&chain_cores, &font->core);
-}
-
-// Lays utf8 out through build_chain's fonts into font->layout.
-static void lay_out_chain(FontFace *font, const char *utf8, ParagraphStyle style) {
-    build_chain(font);
-    layout_paragraph(chain_cores.items, static_cast<uint32_t>(chain_cores.count), utf8, style,
-                     &font->layout);
-}
-
 // queue_text's loop for a layout of the chain: each glyph from its own font's atlas.
 template <typename Place>
 static void queue_chain_layout(const TextLayout &layout, Vector4 tint, bool nearest,
@@ -391,6 +424,41 @@ static void queue_chain_layout(const TextLayout &layout, Vector4 tint, bool near
         Vector2 corners[4];
         place(placed, *slot, corners);
         const AtlasPage &page = face->pages.items[slot->page];
+        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
+                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
+        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
+                            tint);
+    }
+}
+
+// What draw_text and draw_text_trans share: the set-up assertion, the one layout, and each
+// glyph with pixels queued as a sprite of its page (the view sampled nearest, or the page itself)
+// over the corners place() makes from the glyph's bitmap box {left, top, right, bottom} relative
+// to the text box's top-left corner, unrounded.
+template <typename Place>
+static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool nearest,
+                       Place &&place) {
+    if (sprite_batch == nullptr) {
+        // The sprite renderer owns the set-up assertion and its message.
+        draw_sprite_trans(0, Rect{}, MatrixIdentity(), tint);
+    }
+    assert(font != NULL && utf8 != NULL && "text needs a font from load_font() and a string");
+    assert(font_loaded(font) && "text drawn with a freed font, load it again");
+    if (font->fallbacks.count != 0) {
+        lay_out_text(font, utf8);
+        queue_chain_layout(font->layout, tint, nearest, place);
+        return;
+    }
+    layout_text(&font->core, utf8, &font->layout);
+    for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
+        const PlacedGlyph &placed = font->layout.glyphs.items[i];
+        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
+        if (slot == nullptr) {
+            continue;
+        }
+        Vector2 corners[4];
+        place(placed, *slot, corners);
+        const AtlasPage &page = font->pages.items[slot->page];
         Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
                        static_cast<float>(slot->width), static_cast<float>(slot->height)};
         push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
@@ -430,11 +498,15 @@ Rect measure_text_ink(FontFace *font, const char *utf8) {
     assert(font != NULL && utf8 != NULL &&
            "measure_text_ink() needs a font from load_font() and a string");
     assert(font_loaded(font) && "measure_text_ink() with a freed font, load it again");
-    layout_text(&font->core, utf8, &font->layout);
+    lay_out_text(font, utf8);
     float left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
         const PlacedGlyph &placed = font->layout.glyphs.items[i];
-        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
+        const GlyphSlot *slot =
+            font->fallbacks.count == 0
+                ? glyph_slot(font, placed.glyph)
+                : glyph_slot(chain_faces.items[placed.glyph >> placed_font_shift],
+                             placed.glyph & placed_glyph_mask);
         if (slot == nullptr) {
             continue;
         }
@@ -481,6 +553,7 @@ static void release_font(FontFace *font) {
     free(font->glyphs);
     free(font->layout.glyphs.items);
     free(font->upload);
+    free(font->fallbacks.items);
     close_font_core(&font->core);
     free(font);
 }
@@ -496,6 +569,17 @@ void free_font(FontFace *font) {
             loaded_fonts.count -= 1;
             break;
         }
+    }
+    // No font keeps a freed one as its fallback.
+    for (uint64_t i = 0; i < loaded_fonts.count; i++) {
+        GrowList<FontFace *> &fallbacks = loaded_fonts.items[i]->fallbacks;
+        uint64_t kept = 0;
+        for (uint64_t j = 0; j < fallbacks.count; j++) {
+            if (fallbacks.items[j] != font) {
+                fallbacks.items[kept++] = fallbacks.items[j];
+            }
+        }
+        fallbacks.count = kept;
     }
     release_font(font);
 }

@@ -301,7 +301,7 @@ TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
     ASSERT_NE(window, 0u) << example.out_so_far();
 
     // Frames arrive at the software driver's pace, and windows of tests running alongside may
-    // cover this one: look, uncovered, until the scene is there.
+    // cover this one: look, uncovered, until a frame is there (the clear colour), and settled.
     struct Probe {
         const char *what;
         int x, y, r, g, b;
@@ -312,13 +312,11 @@ TEST(Install, ReadmeExampleDrawsItsQuadsAndEndsWhenClosed) {
         {"cat's fur", 536 + 15 * 4 + 2, 386 + 8 * 4 + 2, 232, 142, 54},
         {"clear colour", 700, 100, 26, 26, 26},
     };
-    auto scene_drawn = [&](const vt::Image &image) {
+    auto drawn = [&](const vt::Image &image) {
         return image.width >= 800 && image.height >= 600 &&
-               std::all_of(std::begin(probes), std::end(probes), [&](const Probe &p) {
-                   return vt::near_rgba(image.pixel(p.x, p.y), p.r, p.g, p.b);
-               });
+               vt::near_rgba(image.pixel(700, 100), 26, 26, 26);
     };
-    vt::Image image = vt::capture_uncovered(window, scene_drawn, 120);
+    vt::Image image = vt::capture_uncovered(window, drawn, 120);
     ASSERT_GE(image.width, 800);
     ASSERT_GE(image.height, 600);
     for (const Probe &p : probes) {

@@ -25,18 +25,23 @@ Seen run_probe(int samples) {
     if (window == 0) {
         return seen;
     }
-    // The shapes on screen, with the edges the sample count should give: a capture another
-    // test's window spoiled in passing is taken again, and a real fault shows in the last one.
-    auto count = [&seen, samples](const vt::Image &image) {
-        seen.lit = seen.partial = 0;
+    // The shapes on screen, settled: a capture another test's window spoiled in passing is taken
+    // again, whatever its edges.
+    auto lit = [](const vt::Image &image) {
+        int count = 0;
         for (size_t p = 0; p < image.rgba.size(); p += 4) {
-            seen.lit += image.rgba[p] >= 128;
-            seen.partial += image.rgba[p] > 8 && image.rgba[p] < 247;
+            count += image.rgba[p] >= 128;
         }
-        return seen.lit > 10000 && (samples == 0 ? seen.partial == 0 : seen.partial > 700);
+        return count;
     };
-    vt::Image image = vt::capture_uncovered(window, count);
+    vt::Image image =
+        vt::capture_uncovered(window, [&](const vt::Image &shot) { return lit(shot) > 0; });
     EXPECT_EQ(image.width, 400);
+    seen.lit = lit(image);
+    seen.partial = 0;
+    for (size_t p = 0; p < image.rgba.size(); p += 4) {
+        seen.partial += image.rgba[p] > 8 && image.rgba[p] < 247;
+    }
     vt::close_window(window);
     vt::ProcessResult result = probe.wait();
     EXPECT_EQ(result.exit_status, 0) << result.err;

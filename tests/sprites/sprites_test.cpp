@@ -27,6 +27,13 @@ namespace {
 
 constexpr Vector4 white = {1.0f, 1.0f, 1.0f, 1.0f};
 
+// Whether this run of the suite forces the choices a GPU gets (VANTREL_DRIVER=hardware, as the
+// hardware.* tests run); otherwise llvmpipe gets the software rasteriser's.
+bool hardware_forced() {
+    const char *driver = std::getenv("VANTREL_DRIVER");
+    return driver != nullptr && std::strcmp(driver, "hardware") == 0;
+}
+
 struct Rgb {
     int r, g, b;
 };
@@ -245,8 +252,9 @@ GLuint sprite_draw_program(const vt::GlCallRecorder &recorder) {
 
 // Faults: a run holding one tinted sprite drawn without the tint (that sprite shows the bare
 // texel), a tint that only clamps to white or an alpha just below one judged by the float rather
-// than the byte drawn, or an all-white run drawn through the tint (the same pixels, a tenth more
-// fill on llvmpipe).
+// than the byte drawn, an all-white run drawn through the tint on llvmpipe (the same pixels, a
+// tenth more fill), or drawn without it where the hardware choices are forced (a program change
+// a GPU does not need).
 TEST_P(SpriteWhiteRun, AllWhiteRunsDrawWithoutTheTint) {
     const WhiteRunCase &c = GetParam();
     GLuint texture = solid(200, 100, 255);
@@ -256,7 +264,7 @@ TEST_P(SpriteWhiteRun, AllWhiteRunsDrawWithoutTheTint) {
     draw_sprite(texture, Rect{0, 0, 1, 1}, Vector2{600, 300}, Vector2{50, 50}, c.last_tint);
     flush_batches();
     GLuint program = sprite_draw_program(recorder);
-    if (c.untinted) {
+    if (c.untinted && !hardware_forced()) {
         EXPECT_NE(program, sprite_batch->program);
         EXPECT_NE(program, 0u);
     } else {
@@ -282,7 +290,8 @@ class SpriteCamera : public Sprites, public testing::WithParamInterface<Vector4>
 // Faults: draws under a program's own block interpolated without perspective (that block may
 // hold any projection: the texture would warp along each triangle's diagonal), the library's
 // camera not recognised once the program's block was bound in between, or the affine programs
-// drawing other pixels than the perspective ones where w is 1.
+// drawing other pixels than the perspective ones where w is 1; and, with the hardware choices
+// forced, the library's camera still drawn with a second program.
 TEST_P(SpriteCamera, OnlyTheLibrarysCameraDrawsWithoutPerspective) {
     const Vector4 tint = GetParam();
     GLuint texture = texture_of(2, 1, {250, 0, 0, 255, 0, 0, 250, 255});
@@ -304,7 +313,11 @@ TEST_P(SpriteCamera, OnlyTheLibrarysCameraDrawsWithoutPerspective) {
     GLuint library = draw("the library's camera");
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, static_cast<GLuint>(own_block));
     GLuint again = draw("the program's own block again");
-    EXPECT_NE(library, raw) << "llvmpipe: the library's camera draws without perspective";
+    if (hardware_forced()) {
+        EXPECT_EQ(library, raw) << "hardware choices: every camera draws with perspective";
+    } else {
+        EXPECT_NE(library, raw) << "llvmpipe: the library's camera draws without perspective";
+    }
     EXPECT_EQ(again, raw) << "the program's own block keeps perspective";
 }
 
@@ -498,8 +511,9 @@ INSTANTIATE_TEST_SUITE_P(Counts, SpriteSubmission,
 
 struct PipelineFlushCase {
     const char *name;
-    const char *setting; // VANTREL_SPRITE_FLUSH; null: unset
+    const char *setting; // VANTREL_DRIVER; null: unset
     bool flushes;
+    bool reported; // the setting is neither kind, and set-up says so
 };
 void PrintTo(const PipelineFlushCase &c, std::ostream *out) {
     *out << c.name;
@@ -507,20 +521,46 @@ void PrintTo(const PipelineFlushCase &c, std::ostream *out) {
 
 constexpr int flush_test_sprites = 8 * 1024;
 
+// VANTREL_DRIVER as the process had it, put back after a test that sets it, so the tests after
+// it in the same process run under what the suite's run asked for.
+class DriverSetting {
+  public:
+    DriverSetting() {
+        const char *now = std::getenv("VANTREL_DRIVER");
+        had_ = now != nullptr;
+        saved_ = now != nullptr ? now : "";
+    }
+    ~DriverSetting() {
+        if (had_) {
+            setenv("VANTREL_DRIVER", saved_.c_str(), 1);
+        } else {
+            unsetenv("VANTREL_DRIVER");
+        }
+    }
+    static void set(const char *setting) {
+        if (setting != nullptr) {
+            setenv("VANTREL_DRIVER", setting, 1);
+        } else {
+            unsetenv("VANTREL_DRIVER");
+        }
+    }
+
+  private:
+    bool had_;
+    std::string saved_;
+};
+
 class SpritePipelineFlush : public Sprites,
                             public testing::WithParamInterface<PipelineFlushCase> {
   protected:
-    ~SpritePipelineFlush() override { unsetenv("VANTREL_SPRITE_FLUSH"); }
-
     // The whole window after a frame of small sprites in runs of 1024, from two sheets in turn,
-    // set up under `setting`, and how many glFlush calls the frame made.
+    // set up under `setting`, and how many glFlush calls the frame made; what set-up printed in
+    // setup_log.
     std::pair<std::vector<uint8_t>, size_t> frame_under(const char *setting) {
-        if (setting != nullptr) {
-            setenv("VANTREL_SPRITE_FLUSH", setting, 1);
-        } else {
-            unsetenv("VANTREL_SPRITE_FLUSH");
-        }
+        DriverSetting::set(setting);
+        testing::internal::CaptureStdout();
         setup_sprites();
+        setup_log = testing::internal::GetCapturedStdout();
         GLuint textures[2] = {sheet(), sheet()};
         glClear(GL_COLOR_BUFFER_BIT);
         vt::GlCallRecorder recorder;
@@ -535,22 +575,30 @@ class SpritePipelineFlush : public Sprites,
         glReadPixels(0, 0, 800, 600, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return {pixels, recorder.count("glFlush")};
     }
+
+    std::string setup_log;
+
+  private:
+    DriverSetting setting_;
 };
 
 // Faults: the pipeline flush ignoring the setting, not made on llvmpipe when nothing is set (the
 // renderer not recognised as a software rasteriser), made at another period than every 2048
-// sprites or not at all, or changing what is drawn.
+// sprites or not at all, changing what is drawn, or a setting of neither kind taken silently.
 TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
     const PipelineFlushCase &c = GetParam();
     ASSERT_NE(std::strstr(reinterpret_cast<const char *>(glGetString(GL_RENDERER)), "llvmpipe"),
               nullptr)
         << "the unset row expects llvmpipe";
     auto [pixels, flushes] = frame_under(c.setting);
+    const char *line = "[OPENGL] VANTREL_DRIVER is neither hardware nor software; the driver "
+                       "decides\n";
+    EXPECT_EQ(setup_log.find(line) != std::string::npos, c.reported) << setup_log;
     // Eight runs of 1024 sprites: the third, the fifth and the seventh each start 2048 sprites
-    // after the last flush (or after the process began).
+    // after the last flush (or after set-up, whatever was drawn before it).
     EXPECT_EQ(flushes, c.flushes ? 3u : 0u);
     // The same frame the other way round draws the same pixels.
-    auto [other, other_flushes] = frame_under(c.flushes ? "0" : "1");
+    auto [other, other_flushes] = frame_under(c.flushes ? "hardware" : "software");
     EXPECT_EQ(other_flushes, c.flushes ? 0u : 3u);
     EXPECT_TRUE(pixels == other) << "the same sprites drew other pixels";
     size_t lit = 0;
@@ -560,11 +608,14 @@ TEST_P(SpritePipelineFlush, FlushesWhereSetAndDrawsTheSame) {
     EXPECT_EQ(lit, 4u * flush_test_sprites) << "every sprite drawn, 2x2 pixels each, none overlapping";
 }
 
+// A value that is neither kind is reported and leaves the choice to the driver.
 INSTANTIATE_TEST_SUITE_P(
     Settings, SpritePipelineFlush,
-    testing::Values(PipelineFlushCase{"ForcedOn", "1", true},
-                    PipelineFlushCase{"ForcedOff", "0", false},
-                    PipelineFlushCase{"UnsetOnLlvmpipe", nullptr, true}),
+    testing::Values(PipelineFlushCase{"Software", "software", true, false},
+                    PipelineFlushCase{"Hardware", "hardware", false, false},
+                    PipelineFlushCase{"UnsetOnLlvmpipe", nullptr, true, false},
+                    PipelineFlushCase{"EmptyOnLlvmpipe", "", true, false},
+                    PipelineFlushCase{"UnknownOnLlvmpipe", "Hardware", true, true}),
     [](const testing::TestParamInfo<PipelineFlushCase> &param) { return param.param.name; });
 
 struct LayerCase {
@@ -786,7 +837,8 @@ TEST_P(SpriteDriverLimit, SetupEndsTheProcessWithItsLine) {
             fprintf(stderr, "set up\n");
             exit(0);
         },
-        testing::ExitedWithCode(c.line != nullptr ? 255 : 0), c.line != nullptr ? "" : "set up");
+        testing::ExitedWithCode(c.line != nullptr ? 255 : 0),
+        c.line != nullptr ? c.line : "set up");
 }
 
 INSTANTIATE_TEST_SUITE_P(

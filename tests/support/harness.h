@@ -74,26 +74,35 @@ struct Image {
 Image capture_window(unsigned long window); // import -window, decoded
 // Raises the window, then reports whether no viewable top-level window above it covers any of it.
 bool raise_and_check_on_top(unsigned long window);
-// What the window shows on screen. Tests running in parallel map windows over it at any time,
-// so a capture counts only when nothing covered the window before and after it, and the program
-// may need a frame or two to repaint after being raised: captures until `expected` holds or the
-// time runs out, and returns the last uncovered capture (an empty image if there was none).
+// What the window shows on screen, settled. Tests running in parallel map windows over it at any
+// time, and what such a window covered stays spoiled until the program's next frame, so a
+// capture counts only when nothing covered the window before and after it, the program has drawn
+// (`drawn`: what any of its frames shows, such as the clear colour at a corner, never what the
+// test asserts), and the next uncovered capture shows the same pixels. That one is returned, so a
+// picture that is wrong now and then shows as wrong as often as it is; an empty image if none
+// settled within the time.
 template <typename F>
-Image capture_uncovered(unsigned long window, F &&expected, double timeout_seconds = 120) {
+Image capture_uncovered(unsigned long window, F &&drawn, double timeout_seconds = 120) {
     double deadline = seconds_now() + timeout_seconds;
-    Image image;
+    auto uncovered = [window] {
+        if (!raise_and_check_on_top(window)) {
+            return Image{};
+        }
+        Image captured = capture_window(window);
+        return raise_and_check_on_top(window) ? captured : Image{};
+    };
     while (seconds_now() < deadline) {
-        if (raise_and_check_on_top(window)) {
-            Image captured = capture_window(window);
-            if (raise_and_check_on_top(window) && captured.width > 0) {
-                image = captured;
-                if (expected(image))
-                    break;
+        Image first = uncovered();
+        if (first.width > 0 && drawn(first)) {
+            Image second = uncovered();
+            if (second.width == first.width && second.height == first.height &&
+                second.rgba == first.rgba) {
+                return second;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    return image;
+    return Image{};
 }
 Image load_png(const std::string &path);    // empty image when it cannot be decoded
 // The demo reads keys as state once per frame, so a press and release inside one frame would go

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,10 +20,43 @@ namespace {
 const std::string probe = TEXT_PROBE_PATH;
 const std::string dejavu_path = TEST_FONT;
 
-// The probe alone peaks near 100 MB; the 1024 px case's atlas pages add 64 MB of texels. A
-// file read whole, a glyph rasterised at the size its outline claims or atlas pages without a
-// bound would go far past this.
-constexpr long peak_kilobytes_allowed = 400 * 1024;
+// A case may peak above the probe's own peak (at 16 px) by the 64 MB of atlas pages a font may
+// have, which the 1024 px case fills, and 8 MB for FreeType's bitmaps at that size and the
+// allocator's rounding; one page more is 16 MB there. A file read whole, a glyph rasterised at the
+// size its outline claims or atlas pages past their budget go past this. The sanitizer's
+// quarantine would keep every freed bitmap resident, so it is off in these runs.
+constexpr long atlas_kilobytes = 64 * 1024, slack_kilobytes = 8 * 1024;
+
+// load_font of the path, or load_font_face of face `face` when it is given.
+vt::ProcessResult run_probe(const std::string &path, const std::string &size,
+                            const std::string &face = "") {
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string(asan != nullptr ? asan : "") + ":quarantine_size_mb=0";
+    std::vector<std::string> command = {"/usr/bin/time", "-f", "peak-kilobytes %M", probe};
+    if (face.empty()) {
+        command.insert(command.end(), {"load", path, size});
+    } else {
+        command.insert(command.end(), {"load-face", path, face, size});
+    }
+    // Generous: the sanitized probe on busy cores. A hang is what the bound exists to catch.
+    return vt::run(command, {.cwd = vt::source_dir(), .set_env = {{"ASAN_OPTIONS", options}},
+                             .timeout_seconds = 120});
+}
+
+// The peak /usr/bin/time reported on the run's last line of standard error, or -1.
+long peak_kilobytes(const vt::ProcessResult &result) {
+    std::vector<std::string> err = vt::lines(result.err);
+    const std::string head = "peak-kilobytes ";
+    if (err.empty() || err.back().rfind(head, 0) != 0) {
+        return -1;
+    }
+    return std::stol(err.back().substr(head.size()));
+}
+
+long probe_kilobytes() {
+    static long peak = peak_kilobytes(run_probe(dejavu_path, "16"));
+    return peak;
+}
 
 enum class Kind { bytes, missing, directory, fifo, sparse_too_large };
 
@@ -34,6 +68,7 @@ struct FontCase {
     int status;                    // 255, or 0 for a font that loads
     std::string reason;            // after "Failed to load font: ", or the success line's "(...)"
     bool oversized_glyphs = false; // loads, and its glyphs are refused one by one
+    std::string face = "";         // load_font_face of this index, else load_font
 };
 
 void PrintTo(const FontCase &c, std::ostream *out) {
@@ -64,16 +99,17 @@ std::string collection_of(const std::string &face) {
     return header + moved;
 }
 
-// The first table, in directory order, that a file cut to `size` bytes no longer holds.
-std::string first_cut_table(const std::string &face, size_t size) {
+// Whether the face's table `tag` ends past `size` bytes: the cut cases below name their table
+// from DejaVu Sans's own directory, and this says so if another version lays it out otherwise.
+bool table_ends_past(const std::string &face, const char *tag, size_t size) {
     uint32_t tables = uint32_t(uint8_t(face[4])) << 8 | uint8_t(face[5]);
     for (uint32_t i = 0; i < tables; i++) {
         size_t record = 12 + 16 * i;
-        if (uint64_t(be32(face, record + 8)) + be32(face, record + 12) > size) {
-            return face.substr(record, 4);
+        if (face.compare(record, 4, tag) == 0) {
+            return uint64_t(be32(face, record + 8)) + be32(face, record + 12) > size;
         }
     }
-    return "";
+    return false;
 }
 
 // A one-glyph BDF font: FreeType reads it, and it has no outlines to scale.
@@ -110,18 +146,34 @@ std::vector<FontCase> font_cases() {
         {"Garbage", Kind::bytes, vt::random_bytes(4096, 22), "16", 255, "Not a font file"},
         {"LargerThanAFontMayBe", Kind::sparse_too_large, "", "16", 255,
          "File is larger than the 64 MB a font may be"},
+        // DejaVu Sans's directory is in tag order, and its tables lie in the file in the same
+        // order: 'glyf' (the 11th of 20) is the first of those cut at half its size, 'post' (the
+        // 19th) of those cut 2000 bytes short, and 100 bytes short cuts the last, 'prep', alone.
         {"TruncatedInItsTables", Kind::bytes, dejavu.substr(0, half), "16", 255,
-         "Truncated font: table '" + first_cut_table(dejavu, half) +
-             "' ends past the end of the file"},
+         "Truncated font: table 'glyf' ends past the end of the file"},
         // FreeType itself opens this one, without the tables it cut.
         {"TruncatedNearItsEnd", Kind::bytes, dejavu.substr(0, dejavu.size() - 2000), "16", 255,
-         "Truncated font: table '" + first_cut_table(dejavu, dejavu.size() - 2000) +
-             "' ends past the end of the file"},
+         "Truncated font: table 'post' ends past the end of the file"},
+        {"TruncatedInItsLastTable", Kind::bytes, dejavu.substr(0, dejavu.size() - 100), "16", 255,
+         "Truncated font: table 'prep' ends past the end of the file"},
         {"TruncatedInItsDirectory", Kind::bytes, dejavu.substr(0, 40), "16", 255,
          "Truncated font: its table directory ends past the end of the file"},
         {"BitmapOnly", Kind::bytes, bdf_font, "16", 255, "Bitmap-only fonts are not supported"},
-        {"Collection", Kind::bytes, collection_of(dejavu), "16", 255,
-         "Font collections are not supported"},
+        // A collection loads its first face, and any face it has; an index it lacks is refused
+        // with the number of faces, and so is any index but 0 of a single font.
+        {"Collection", Kind::bytes, collection_of(dejavu), "16", 0, "(DejaVu Sans, 16 px)"},
+        {"CollectionSecondFace", Kind::bytes, collection_of(dejavu), "16", 0,
+         "(DejaVu Sans, 16 px)", false, "1"},
+        {"CollectionFaceOutOfRange", Kind::bytes, collection_of(dejavu), "16", 255,
+         "Face 2 is out of range: the file has 2 faces", false, "2"},
+        {"CollectionFaceNegative", Kind::bytes, collection_of(dejavu), "16", 255,
+         "Face -1 is out of range: the file has 2 faces", false, "-1"},
+        {"SingleFontSecondFace", Kind::bytes, dejavu, "16", 255,
+         "Face 1 is out of range: the file has 1 face", false, "1"},
+        {"CollectionHeaderTruncated", Kind::bytes, collection_of(dejavu).substr(0, 14), "16", 255,
+         "Truncated font: its collection header ends past the end of the file"},
+        {"CollectionFaceTruncated", Kind::bytes, collection_of(dejavu).substr(0, 40), "16", 255,
+         "Truncated font: its table directory ends past the end of the file", false, "1"},
         {"SizeZero", Kind::bytes, dejavu, "0", 255, "Pixel size 0" + bad_size},
         {"SizeNegative", Kind::bytes, dejavu, "-16", 255, "Pixel size -16" + bad_size},
         {"SizeNotANumber", Kind::bytes, dejavu, "nan", 255, "Pixel size nan" + bad_size},
@@ -160,16 +212,20 @@ class FontFailure : public testing::TestWithParam<FontCase> {};
 // size its outline claims; a failure without its line or with another status; refusing 1024 px.
 TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
     const FontCase &c = GetParam();
+    const std::string cut = "Truncated font: table '";
+    if (c.reason.rfind(cut, 0) == 0) {
+        std::string tag = c.reason.substr(cut.size(), 4);
+        ASSERT_TRUE(table_ends_past(c.bytes, tag.c_str(), c.bytes.size()))
+            << "the fixture no longer cuts '" << tag << "'";
+    }
     std::string path = prepare(c);
-    // Generous: the sanitized probe on busy cores. A hang is what the bound exists to catch.
-    vt::ProcessResult result =
-        vt::run({"/usr/bin/time", "-f", "peak-kilobytes %M", probe, "load", path, c.size},
-                {.cwd = vt::source_dir(), .timeout_seconds = 120});
+    vt::ProcessResult result = run_probe(path, c.size, c.face);
     ASSERT_FALSE(result.timed_out) << result.out;
-    std::vector<std::string> err = vt::lines(result.err);
-    ASSERT_FALSE(err.empty());
-    ASSERT_EQ(err.back().rfind("peak-kilobytes ", 0), 0u) << result.err;
-    EXPECT_LE(std::stol(err.back().substr(15)), peak_kilobytes_allowed);
+    ASSERT_GT(probe_kilobytes(), 0) << "no peak from the probe at 16 px";
+    long peak = peak_kilobytes(result);
+    ASSERT_GT(peak, 0) << result.err;
+    EXPECT_LE(peak, probe_kilobytes() + atlas_kilobytes + slack_kilobytes)
+        << "the probe alone peaks at " << probe_kilobytes() << " KiB";
     // time reports a signal as "Command terminated by signal N" before its own line.
     EXPECT_EQ(result.err.find("terminated by signal"), std::string::npos) << result.err;
     EXPECT_EQ(result.exit_status, c.status) << result.out << result.err;
@@ -202,8 +258,8 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
 // from memory reading the caller's bytes after the call (the probe overwrites them).
 TEST_P(FontFailure, FromMemoryTheSameBytesEndTheSameWay) {
     const FontCase &c = GetParam();
-    if (c.kind != Kind::bytes) {
-        GTEST_SKIP() << "only bytes can be in memory";
+    if (c.kind != Kind::bytes || !c.face.empty()) {
+        GTEST_SKIP() << "only bytes can be in memory, and only as a first face";
     }
     std::string path = prepare(c);
     vt::ProcessResult result = vt::run({probe, "load-memory", path, c.size},
@@ -234,6 +290,22 @@ TEST(TextSetUp, DrawBeforeSetupSpritesAborts) {
               std::string::npos)
         << result.err;
     EXPECT_EQ(result.out.find("[probe] drew without set-up"), std::string::npos);
+}
+
+// Faults: a font made its own fallback, or two fonts each other's, recursing without end at the
+// first missing glyph instead of the assertion that says what is wrong.
+TEST(TextSetUp, FallbackToItselfOrInACycleAborts) {
+    for (const char *mode : {"fallback-self", "fallback-cycle"}) {
+        vt::ProcessResult result = vt::run({probe, mode, dejavu_path},
+                                           {.cwd = vt::source_dir(), .timeout_seconds = 60});
+        ASSERT_FALSE(result.timed_out) << mode;
+        EXPECT_EQ(result.signal, SIGABRT) << mode << result.out << result.err;
+        const char *message = std::string(mode) == "fallback-self"
+                                  ? "add_fallback_font() of a font to itself"
+                                  : "add_fallback_font() would make a cycle";
+        EXPECT_NE(result.err.find(message), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find("[probe] added"), std::string::npos) << result.out;
+    }
 }
 
 } // namespace

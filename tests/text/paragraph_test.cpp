@@ -41,15 +41,15 @@ Frame read_frame() {
     return frame;
 }
 
-// The lit columns of rows [top, bottom): their extent, right inclusive.
+// The lit columns of rows [top, bottom) within [left, right): their extent, right inclusive.
 struct Box {
     int left = 1 << 30, right = -1;
     bool empty() const { return right < left; }
 };
-Box lit_columns(const Frame &f, int top, int bottom) {
+Box lit_columns(const Frame &f, int top, int bottom, int left = 0, int right = 1 << 30) {
     Box box;
     for (int y = std::max(top, 0); y < std::min(bottom, f.height); y++) {
-        for (int x = 0; x < f.width; x++) {
+        for (int x = std::max(left, 0); x < std::min(right, f.width); x++) {
             if (f.at(x, y) > 0) {
                 box.left = std::min(box.left, x);
                 box.right = std::max(box.right, x);
@@ -349,6 +349,100 @@ TEST_F(Paragraph, BadInputQueuesNothingAndAHugeParagraphStaysBounded) {
     EXPECT_GT(size.lines, 10000u);
     // About 60 bytes a code point of scratch, and the placed glyphs: well under 400 MB.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 400L * 1024) << "kilobytes grown";
+}
+
+// The fewest pixels of region [left, right) x [top, bottom) of `got` that differ from `want`,
+// over shifts of got by up to a pixel each way (glyph positions round on their own).
+int fewest_differing(const Frame &got, const Frame &want, int left, int top, int right, int bottom) {
+    int best = 1 << 30;
+    for (int dy = -1; dy <= 1; dy++) {
+        for (int dx = -1; dx <= 1; dx++) {
+            int differing = 0;
+            for (int y = top; y < bottom; y++) {
+                for (int x = left; x < right; x++) {
+                    differing += std::abs(int(got.at(x + dx, y + dy)) - int(want.at(x, y))) > 8;
+                }
+            }
+            best = std::min(best, differing);
+        }
+    }
+    return best;
+}
+
+// A Latin UI font with a CJK fallback: the Chinese name comes from the fallback, shaped by it, on
+// the Latin font's baseline; the Latin around it from the Latin font; draw_text, measure_text and
+// the paragraphs alike.
+// Faults: .notdef boxes where a fallback has the glyphs, the fallback's glyphs on its own
+// baseline or at the Latin font's advances, the text after the name misplaced, draw_text or
+// measure_text ignoring the fallback.
+TEST_F(Paragraph, ChineseNameInALatinLineDrawsFromTheFallbackFont) {
+    FontFace *latin = font(24), *plain = font(24);
+    testing::internal::CaptureStdout();
+    FontFace *cjk = load_font_face(TEST_CJK_FONT, 2, 24); // Noto Sans CJK SC
+    testing::internal::GetCapturedStdout();
+    add_fallback_font(latin, cjk);
+    const char *name = "\xe7\x8e\x8b\xe5\xb0\x8f\xe6\x98\x8e"; // wang xiao ming
+    std::string line = std::string("Player ") + name + " joined";
+    const Vector2 at = {30, 60};
+    float before = measure_text(plain, "Player ").x, width = measure_text(cjk, name).x;
+    EXPECT_NEAR(measure_text(latin, line.c_str()).x,
+                before + width + measure_text(plain, " joined").x, 0.05f);
+    EXPECT_NEAR(measure_paragraph(latin, line.c_str(), TextBox{0, ALIGN_LEFT, 0}).size.x,
+                measure_text(latin, line.c_str()).x, 0.05f);
+
+    float baseline_shift = font_metrics(latin).ascender - font_metrics(cjk).ascender;
+    draw_text(plain, "Player ", at, white);
+    draw_text(cjk, name, Vector2{at.x + before, at.y + baseline_shift}, white);
+    draw_text(plain, " joined", Vector2{at.x + before + width, at.y}, white);
+    flush_batches();
+    Frame reference = read_frame();
+    int top = int(at.y) - 8, bottom = int(at.y + font_metrics(latin).line_height) + 8;
+    int left = int(at.x), right = int(at.x + measure_text(latin, line.c_str()).x) + 3;
+
+    struct Way {
+        const char *name;
+        void (*draw)(FontFace *, const char *, Vector2);
+    };
+    const Way ways[] = {
+        {"draw_text", [](FontFace *f, const char *t, Vector2 p) { draw_text(f, t, p, white); }},
+        {"draw_paragraph",
+         [](FontFace *f, const char *t, Vector2 p) {
+             draw_paragraph(f, t, p, TextBox{0, ALIGN_LEFT, 0}, white);
+         }},
+    };
+    for (const Way &way : ways) {
+        clear();
+        way.draw(latin, line.c_str(), at);
+        flush_batches();
+        Frame fallback = read_frame();
+        // The name, then what follows it: each placed on its own, so each compared on its own.
+        int name_left = int(at.x + before), name_right = int(at.x + before + width);
+        EXPECT_LE(fewest_differing(fallback, reference, name_left + 1, top, name_right - 1, bottom),
+                  8)
+            << way.name;
+        // After the name, each glyph's rounding differs between the two layouts' origins: the
+        // text must start and end where the reference's does, to the pixel.
+        Box after_name = lit_columns(fallback, top, bottom, name_right + 1, right);
+        Box reference_after = lit_columns(reference, top, bottom, name_right + 1, right);
+        EXPECT_NEAR(after_name.left, reference_after.left, 1) << way.name;
+        EXPECT_NEAR(after_name.right, reference_after.right, 1) << way.name;
+        EXPECT_LE(fewest_differing(fallback, reference, left, top, name_left - 1, bottom), 8)
+            << way.name;
+    }
+    // Without the fallback the name is three boxes, which the reference does not show.
+    clear();
+    draw_text(plain, line.c_str(), at, white);
+    flush_batches();
+    Frame boxes = read_frame();
+    EXPECT_GT(fewest_differing(boxes, reference, int(at.x + before), top, int(at.x + before + width),
+                               bottom),
+              100);
+
+    // Fault: a freed fallback left in the chain, read after it is gone.
+    free_font(cjk);
+    EXPECT_FLOAT_EQ(measure_text(latin, line.c_str()).x, measure_text(plain, line.c_str()).x);
+    draw_text(latin, line.c_str(), at, white);
+    flush_batches();
 }
 
 } // namespace

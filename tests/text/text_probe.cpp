@@ -5,7 +5,10 @@
 //                                        them) and print a line
 //   text_probe load-memory PATH SIZE     the same through load_font_memory of the file's bytes,
 //                                        named PATH, overwritten as soon as it returns
+//   text_probe load-face PATH INDEX SIZE the same through load_font_face(PATH, INDEX, SIZE)
 //   text_probe draw-before-setup PATH    draw_text without setup_sprites
+//   text_probe fallback-self PATH        add_fallback_font of a font to itself
+//   text_probe fallback-cycle PATH       two fonts made each other's fallbacks
 #include "vantrel.h"
 
 #include <cstdio>
@@ -31,8 +34,20 @@ int main(int argc, char **argv) {
         log_printf("[probe] drew without set-up\n");
         return 0;
     }
+    if (strcmp(argv[1], "fallback-self") == 0 || strcmp(argv[1], "fallback-cycle") == 0) {
+        FontFace *a = load_font(argv[2], 16.0f), *b = load_font(argv[2], 20.0f);
+        if (strcmp(argv[1], "fallback-self") == 0) {
+            add_fallback_font(a, a);
+        } else {
+            add_fallback_font(a, b);
+            add_fallback_font(b, a);
+        }
+        log_printf("[probe] added\n");
+        return 0;
+    }
     bool memory = strcmp(argv[1], "load-memory") == 0;
-    if ((strcmp(argv[1], "load") != 0 && !memory) || argc < 4) {
+    bool face = strcmp(argv[1], "load-face") == 0;
+    if ((strcmp(argv[1], "load") != 0 && !memory && !face) || argc < (face ? 5 : 4)) {
         return 2;
     }
     setup_sprites();
@@ -49,6 +64,8 @@ int main(int argc, char **argv) {
         fclose(file);
         font = load_font_memory(bytes.data(), bytes.size(), strtof(argv[3], nullptr), argv[2]);
         std::fill(bytes.begin(), bytes.end(), uint8_t{0});
+    } else if (face) {
+        font = load_font_face(argv[2], atoi(argv[3]), strtof(argv[4], nullptr));
     } else {
         font = load_font(argv[2], strtof(argv[3], nullptr));
     }

@@ -3,6 +3,7 @@
 // bitmap, the lit pixels inside the measured box, whole-pixel steadiness at fractional positions,
 // a transform, call order and draw calls with sprites, and the atlas starting over when full.
 #include "gl.h"
+#include "gl_calls.h"
 #include "harness.h"
 
 #include <ft2build.h>
@@ -529,6 +530,45 @@ TEST_F(Text, LayersInCallOrderWithSpritesInOneRunPerPage) {
     EXPECT_TRUE(vt::near_rgba(frame.at(20, 190), 0, 0, 255)) << "the first sprite elsewhere";
 }
 
+// Fault: a glyph too large for a page drawing nothing, while .notdef, which fits, would show
+// that something is missing. The face's declared bounding box is made tiny, so its pages are the
+// smallest, 1024 texels a side, and at 1024 px the vertical line, an em tall, does not fit in one
+// while .notdef, half an em wide and under nine tenths of one tall, does.
+TEST_F(Text, AGlyphTooLargeForAPageDrawsNotdef) {
+    std::string face_bytes = vt::read_text(TEST_FONT);
+    auto u16 = [&](size_t at) {
+        return size_t(uint8_t(face_bytes[at])) << 8 | size_t(uint8_t(face_bytes[at + 1]));
+    };
+    for (size_t i = 0; i < u16(4); i++) {
+        size_t record = 12 + 16 * i;
+        if (face_bytes.compare(record, 4, "head") == 0) {
+            size_t head = u16(record + 8) << 16 | u16(record + 10);
+            // xMin, yMin, xMax, yMax: 0, 0, 16, 16 units.
+            const char box[8] = {0, 0, 0, 0, 0, 16, 0, 16};
+            face_bytes.replace(head + 36, 8, box, 8);
+        }
+    }
+    std::string path = vt::make_temp_dir("text-small-pages") + "/small-pages.ttf";
+    vt::write_file(path, face_bytes);
+    FontFace *face = font(1024.0f, path.c_str());
+    const Matrix quarter = MatrixScale(0.25f, 0.25f, 1.0f);
+    auto drawn = [&](const char *utf8) {
+        clear();
+        draw_text_trans(face, utf8, quarter, white);
+        flush_batches();
+        return read_frame();
+    };
+    testing::internal::CaptureStdout();
+    Frame too_large = drawn("|");
+    std::string log = testing::internal::GetCapturedStdout();
+    ASSERT_NE(log.find("cannot be rasterised into a 1024 px page; drawn as .notdef"),
+              std::string::npos)
+        << "the fixture's glyph fits after all: " << log;
+    Frame notdef = drawn("\xe6\xbc\xa2"); // U+6F22, which the face lacks
+    ASSERT_FALSE(lit_box(notdef).empty());
+    EXPECT_TRUE(too_large.rgba == notdef.rgba) << "not drawn as .notdef";
+}
+
 // Faults: a glyph dropped when the atlas is full, or a page written over while sprites that
 // sample it are still queued. A monospaced face at the largest size fills its pages partway
 // through the text; every new glyph follows a '!', cached first on the first page, so the run
@@ -562,10 +602,27 @@ TEST_F(Text, FullAtlasStartsOverWithoutLosingQueuedGlyphs) {
         m.m13 = 20.0f + 24.0f * float(line);
         return m;
     };
-    for (int i = 0; i < 9; i++) {
-        draw_text_trans(filled, lines[size_t(i)].c_str(), line_matrix(i, 0.0f), white);
+    uint64_t atlas_bytes = 0;
+    {
+        // Every R8 texture made meanwhile is an atlas page: the font's pages together are at
+        // most its 64 MB, and this text fills them.
+        vt::GlCallRecorder recorder;
+        for (int i = 0; i < 9; i++) {
+            draw_text_trans(filled, lines[size_t(i)].c_str(), line_matrix(i, 0.0f), white);
+        }
+        flush_batches();
+        const std::string storage = "glTextureStorage2D(";
+        for (const std::string &call : recorder.calls) {
+            unsigned name = 0, levels = 0, format = 0, width = 0, height = 0;
+            if (call.compare(0, storage.size(), storage) == 0 &&
+                sscanf(call.c_str() + storage.size(), "%u, %u, %u, %u, %u", &name, &levels, &format,
+                       &width, &height) == 5 &&
+                format == GL_R8) {
+                atlas_bytes += uint64_t{width} * height;
+            }
+        }
     }
-    flush_batches();
+    EXPECT_EQ(atlas_bytes, uint64_t{64} << 20) << "the atlas's pages, in bytes";
     Frame frame = read_frame();
     // Every glyph of the text lights its own cell.
     float advance = measure_text(reference, "M").x;

@@ -235,11 +235,12 @@ vt::ProcessResult run_demo_until_drawn(const std::string &dir, const uint8_t sho
     vt::Process demo({vt::demo_path()}, {.cwd = dir});
     unsigned long window = vt::find_window(demo, "vantrel");
     if (window != 0 && demo.wait_for_output("[Texture")) {
+        // Drawn: the demo's clear colour beside the image's quad.
         vt::Image image = vt::capture_uncovered(
             window,
-            [&](const vt::Image &i) {
-                return i.width > 50 && i.height > 50 &&
-                       vt::near_rgba(i.pixel(50, 50), shows[0], shows[1], shows[2]);
+            [](const vt::Image &i) {
+                return i.width > 150 && i.height > 50 &&
+                       vt::near_rgba(i.pixel(150, 50), 51, 76, 76, 3);
             },
             60);
         *drawn = image.width > 50 && image.height > 50 &&

@@ -59,14 +59,15 @@ TEST(FrameLoop, WindowIsTitledVantrelAt800x600AndClearedToDarkTeal) {
 
     const std::pair<int, int> points[] = {{400, 300}, {150, 50}, {50, 150}, {101, 101},
                                           {799, 0},   {0, 599},  {799, 599}};
-    auto all_teal = [&](const vt::Image &image) {
-        if (image.width != 800 || image.height != 600) return false;
-        for (auto [x, y] : points) {
-            if (!vt::near_rgba(image.pixel(x, y), 51, 77, 77, 2)) return false;
+    // Drawn: anything but the black of a window no frame has reached yet.
+    auto drawn = [](const vt::Image &image) {
+        for (size_t p = 0; p < image.rgba.size(); p += 4) {
+            if (image.rgba[p] != 0 || image.rgba[p + 1] != 0 || image.rgba[p + 2] != 0)
+                return true;
         }
-        return true;
+        return false;
     };
-    vt::Image image = vt::capture_uncovered(window, all_teal);
+    vt::Image image = vt::capture_uncovered(window, drawn);
     ASSERT_EQ(image.width, 800);
     ASSERT_EQ(image.height, 600);
     for (auto [x, y] : points) {
