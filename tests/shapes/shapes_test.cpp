@@ -943,7 +943,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         BadInputCase{"StrokeOfNoJoin",
                      [] {
-                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(-1), 4},
+                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(3), 4},
                                      white, false);
                      }},
         BadInputCase{"StrokeOfZeroThickness",
