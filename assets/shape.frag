@@ -110,5 +110,11 @@ void main() {
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 5) && (SHAPE_KIND == 5 || v_kind == 5)) {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
     }
+#ifdef SHAPE_EFFECT
+    // Through a program's effect (src/effects.cpp): the white texel with the coverage as its
+    // alpha, whose product with the tint is the colour below, bit for bit.
+    frag_colour = SHAPE_EFFECT(vec4(1.0, 1.0, 1.0, clamp(coverage, 0.0, 1.0)), v_tint);
+#else
     frag_colour = vec4(v_tint.rgb, v_tint.a * clamp(coverage, 0.0, 1.0));
+#endif
 }

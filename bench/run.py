@@ -16,6 +16,7 @@ import sys
 import time
 
 import bench_docs
+import effects_section
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -1078,6 +1079,7 @@ SECTIONS = {
     "canvas": run_canvas,
     "shapes": run_shapes,
     "text": run_text,
+    "effects": lambda args, out, log, machine: effects_section.run(args, out, log, machine, run_peer, percentile),
     "floors": run_floors,
     "pixels": run_pixels,
 }

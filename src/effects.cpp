@@ -37,18 +37,22 @@ struct EffectUniform {
     bool usable;            // the program has it, of the type count floats make
     bool reported;          // its unusable line is printed
     GLint locations[2][2];  // by variant, as EffectProgram
+    GLint shape_location;   // in the smooth shapes' program
 };
 
 struct SpriteEffect {
     char *path;
     EffectProgram programs[2][2]; // [tinted all white][without perspective], as the sprites'
+    EffectProgram shapes;         // assets/shape.frag's coverage through effect()
     GrowList<EffectUniform> uniforms;
     uint64_t version; // counts changes of the uniforms' values
 };
 
 static SpriteEffect *current = nullptr;
-// assets/sprite.vert, read once: a reload must not end the process over the library's own file.
+// The library's own shader files, read once, terminated: a reload must not end the process over
+// them.
 static GrowList<uint8_t> vertex_source = {};
+static GrowList<uint8_t> shape_vertex_source = {}, shape_fragment_source = {};
 
 SpriteEffect *current_sprite_effect() {
     return current;
@@ -91,9 +95,34 @@ static void fragment_source(const GrowList<uint8_t> &file, bool white, bool affi
     grow_list_append(source, uint8_t{0});
 }
 
+// The smooth shapes' fragment shader with its colour handed to effect() (SHAPE_EFFECT): the
+// library's uniforms, the file, then assets/shape.frag after its #version line, numbered as
+// source string 2. The shapes have no texture coordinates: the effect gets the middle of the
+// white texel.
+static void shape_fragment(const GrowList<uint8_t> &file, GrowList<uint8_t> *source) {
+    append_text(source, "#version 460 core\n#line 1 1\n"
+                        "#define SHAPE_EFFECT(texel, tint) effect(texel, tint, vec2(0.5), effect_pixel())\n"
+                        "layout(binding = 32) uniform sampler2D effect_texture;\n"
+                        "uniform vec2 effect_texture_size;\n"
+                        "uniform vec2 effect_target_size;\n"
+                        "uniform vec2 effect_pixel_y;\n"
+                        "vec2 effect_pixel() {\n"
+                        "    return vec2(gl_FragCoord.x, effect_pixel_y.x + effect_pixel_y.y * gl_FragCoord.y);\n"
+                        "}\n"
+                        "#line 1 0\n");
+    for (uint64_t i = 0; i < file.count; i++) {
+        grow_list_append(source, file.items[i]);
+    }
+    append_text(source, "\n#line 2 2\n");
+    const char *shape = reinterpret_cast<const char *>(shape_fragment_source.items);
+    const char *after_version = std::strchr(shape, '\n');
+    append_text(source, after_version != nullptr ? after_version + 1 : shape);
+    grow_list_append(source, uint8_t{0});
+}
+
 enum BuildResult { BUILT, UNREADABLE, NOT_COMPILED };
 
-static void delete_programs(EffectProgram programs[2][2]) {
+static void delete_programs(EffectProgram programs[2][2], EffectProgram *shapes) {
     for (int white = 0; white < 2; white++) {
         for (int affine = 0; affine < 2; affine++) {
             if (programs[white][affine].program != 0) {
@@ -102,60 +131,78 @@ static void delete_programs(EffectProgram programs[2][2]) {
             programs[white][affine] = EffectProgram{};
         }
     }
+    if (shapes->program != 0) {
+        glDeleteProgram(shapes->program);
+    }
+    *shapes = EffectProgram{};
 }
 
-// Every variant the sprites may draw with, or none: the first failure deletes what was made.
-static BuildResult build_programs(const char *path, EffectProgram programs[2][2]) {
+// One program of the vertex source and the fragment source, its library uniforms found; false
+// after the lines of the failure.
+static bool build_program(const char *path, const char *vertex_path, const GrowList<uint8_t> &vertex,
+                          const GrowList<uint8_t> &fragment, EffectProgram *made) {
+    bool compiled = false;
+    GLuint shaders[2] = {};
+    shaders[0] = compile_shader_or_report(vertex_path, reinterpret_cast<const char *>(vertex.items),
+                                          GL_VERTEX_SHADER, &compiled);
+    if (compiled) {
+        shaders[1] = compile_shader_or_report(path, reinterpret_cast<const char *>(fragment.items),
+                                              GL_FRAGMENT_SHADER, &compiled);
+    }
+    if (!compiled) {
+        glDeleteShader(shaders[0]);
+        glDeleteShader(shaders[1]);
+        return false;
+    }
+    bool linked = false;
+    GLuint program = link_program_or_report(shaders, 2, &linked);
+    if (!linked) {
+        glDeleteProgram(program);
+        glDeleteShader(shaders[0]);
+        glDeleteShader(shaders[1]);
+        return false;
+    }
+    made->program = program;
+    made->texture_size = glGetUniformLocation(program, "effect_texture_size");
+    made->target_size = glGetUniformLocation(program, "effect_target_size");
+    made->pixel_y = glGetUniformLocation(program, "effect_pixel_y");
+    for (float &held : made->held) {
+        held = NAN; // unequal to anything, so the first run uploads
+    }
+    return true;
+}
+
+// Every variant the sprites may draw with and the shapes' program, or none: the first failure
+// deletes what was made.
+static BuildResult build_programs(const char *path, EffectProgram programs[2][2],
+                                  EffectProgram *shapes) {
     GrowList<uint8_t> file = {};
     if (!read_file_or_report(path, &file)) {
         return UNREADABLE;
     }
-    BuildResult result = BUILT;
+    bool built = true;
     int affine_variants = sprite_affine_variants() ? 2 : 1;
-    for (int affine = 0; affine < affine_variants && result == BUILT; affine++) {
-        for (int white = 0; white < 2 && result == BUILT; white++) {
+    for (int affine = 0; affine < affine_variants && built; affine++) {
+        for (int white = 0; white < 2 && built; white++) {
             GrowList<uint8_t> source = {};
             fragment_source(file, white != 0, affine != 0, &source);
-            bool compiled = false;
-            GLuint shaders[2] = {};
-            shaders[0] = compile_shader_or_report(
-                "assets/sprite.vert", reinterpret_cast<const char *>(vertex_source.items),
-                GL_VERTEX_SHADER, &compiled);
-            if (compiled) {
-                shaders[1] = compile_shader_or_report(
-                    path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER, &compiled);
-            }
+            built = build_program(path, "assets/sprite.vert", vertex_source, source,
+                                  &programs[white][affine]);
             free(source.items);
-            if (!compiled) {
-                glDeleteShader(shaders[0]);
-                glDeleteShader(shaders[1]);
-                result = NOT_COMPILED;
-                break;
-            }
-            bool linked = false;
-            GLuint program = link_program_or_report(shaders, 2, &linked);
-            if (!linked) {
-                glDeleteProgram(program);
-                glDeleteShader(shaders[0]);
-                glDeleteShader(shaders[1]);
-                result = NOT_COMPILED;
-                break;
-            }
-            EffectProgram &made = programs[white][affine];
-            made.program = program;
-            made.texture_size = glGetUniformLocation(program, "effect_texture_size");
-            made.target_size = glGetUniformLocation(program, "effect_target_size");
-            made.pixel_y = glGetUniformLocation(program, "effect_pixel_y");
-            for (float &held : made.held) {
-                held = NAN; // unequal to anything, so the first run uploads
-            }
         }
     }
-    free(file.items);
-    if (result != BUILT) {
-        delete_programs(programs);
+    if (built) {
+        GrowList<uint8_t> source = {};
+        shape_fragment(file, &source);
+        built = build_program(path, "assets/shape.vert", shape_vertex_source, source, shapes);
+        free(source.items);
     }
-    return result;
+    free(file.items);
+    if (!built) {
+        delete_programs(programs, shapes);
+        return NOT_COMPILED;
+    }
+    return BUILT;
 }
 
 static const char *type_name(int count) {
@@ -195,6 +242,7 @@ static void resolve_uniform(SpriteEffect *effect, EffectUniform *uniform) {
                 program != 0 ? glGetUniformLocation(program, uniform->name) : -1;
         }
     }
+    uniform->shape_location = glGetUniformLocation(effect->shapes.program, uniform->name);
     // A member of a uniform block is a uniform with no location: not one set by name.
     bool present = index != GL_INVALID_INDEX && uniform->locations[0][0] >= 0;
     uniform->usable = present && static_cast<GLenum>(type) == gl_type(uniform->count);
@@ -218,6 +266,10 @@ SpriteEffect *load_sprite_effect(const char *fragment_path) {
     if (vertex_source.count == 0) {
         read_file("assets/sprite.vert", &vertex_source);
         grow_list_append(&vertex_source, uint8_t{0});
+        read_file("assets/shape.vert", &shape_vertex_source);
+        grow_list_append(&shape_vertex_source, uint8_t{0});
+        read_file("assets/shape.frag", &shape_fragment_source);
+        grow_list_append(&shape_fragment_source, uint8_t{0});
     }
     SpriteEffect *effect = static_cast<SpriteEffect *>(calloc(1, sizeof(SpriteEffect)));
     char *path = strdup(fragment_path);
@@ -226,7 +278,7 @@ SpriteEffect *load_sprite_effect(const char *fragment_path) {
     }
     effect->path = path;
     effect->version = 1;
-    BuildResult built = build_programs(path, effect->programs);
+    BuildResult built = build_programs(path, effect->programs, &effect->shapes);
     if (built == UNREADABLE) {
         exit(1);
     }
@@ -238,15 +290,16 @@ SpriteEffect *load_sprite_effect(const char *fragment_path) {
 
 bool reload_sprite_effect(SpriteEffect *effect) {
     assert(effect != nullptr && "reload_sprite_effect() needs the effect load_sprite_effect() made");
-    EffectProgram programs[2][2] = {};
-    if (build_programs(effect->path, programs) != BUILT) {
+    EffectProgram programs[2][2] = {}, shapes = {};
+    if (build_programs(effect->path, programs, &shapes) != BUILT) {
         return false;
     }
     if (effect == current) {
         end_sprite_runs(DRAW_BREAK_EFFECT);
     }
-    delete_programs(effect->programs);
+    delete_programs(effect->programs, &effect->shapes);
     std::memcpy(effect->programs, programs, sizeof programs);
+    effect->shapes = shapes;
     for (uint64_t i = 0; i < effect->uniforms.count; i++) {
         resolve_uniform(effect, &effect->uniforms.items[i]);
     }
@@ -309,7 +362,7 @@ void free_sprite_effect(SpriteEffect *effect) {
     if (effect == current) {
         set_sprite_effect(nullptr);
     }
-    delete_programs(effect->programs);
+    delete_programs(effect->programs, &effect->shapes);
     for (uint64_t i = 0; i < effect->uniforms.count; i++) {
         free(effect->uniforms.items[i].name);
     }
@@ -340,9 +393,8 @@ static void upload_held(GLuint program, GLint location, float *held, float x, fl
 
 // The window's framebuffer counts rows from the bottom, so pixel.y is its height less
 // gl_FragCoord.y there; a target's row 0 is already its top (render_target.cpp).
-GLuint effect_program_for_run(SpriteEffect *effect, bool white, bool affine, float texture_width,
-                              float texture_height) {
-    EffectProgram &made = effect->programs[white][affine];
+static GLuint prepared(SpriteEffect *effect, EffectProgram &made, bool shapes, int white,
+                       int affine, float texture_width, float texture_height) {
     const RenderTarget *target = current_render_target();
     float target_width = 0.0f, target_height = 0.0f, pixel_scale = 1.0f, pixel_offset = 0.0f;
     if (target != nullptr) {
@@ -362,7 +414,7 @@ GLuint effect_program_for_run(SpriteEffect *effect, bool white, bool affine, flo
     if (made.uploaded_version != effect->version) {
         for (uint64_t i = 0; i < effect->uniforms.count; i++) {
             const EffectUniform &uniform = effect->uniforms.items[i];
-            GLint location = uniform.locations[white][affine];
+            GLint location = shapes ? uniform.shape_location : uniform.locations[white][affine];
             if (uniform.usable && location >= 0) {
                 upload_uniform(made.program, location, uniform);
             }
@@ -370,4 +422,14 @@ GLuint effect_program_for_run(SpriteEffect *effect, bool white, bool affine, flo
         made.uploaded_version = effect->version;
     }
     return made.program;
+}
+
+GLuint effect_program_for_run(SpriteEffect *effect, bool white, bool affine, float texture_width,
+                              float texture_height) {
+    return prepared(effect, effect->programs[white][affine], false, white, affine, texture_width,
+                    texture_height);
+}
+
+GLuint effect_program_for_shapes(SpriteEffect *effect) {
+    return prepared(effect, effect->shapes, true, 0, 0, 1.0f, 1.0f);
 }

@@ -271,12 +271,18 @@ void sprite_flush_callback(Batch *batch) {
         const DriverChoices &choices = run->choices;
         bool white = choices.white_runs && tints == UINT32_MAX;
         bool affine = choices.affine && library_camera_bound();
-        // Smooth shapes draw under their own program; an effect does not reach them yet.
-        GLuint program = run->texture == shape_run ? shape_run_program(batch, run)
-                         : effect != nullptr
-                             ? effect_program_for_run(effect, white, affine, run->texture_width,
-                                                      run->texture_height)
-                             : run->programs[white][affine];
+        // Smooth shapes draw under their own program, and through an effect under its program
+        // of shape.frag.
+        GLuint program;
+        if (run->texture == shape_run) {
+            program = effect != nullptr ? effect_program_for_shapes(effect)
+                                        : shape_run_program(batch, run);
+        } else {
+            program = effect != nullptr ? effect_program_for_run(effect, white, affine,
+                                                                 run->texture_width,
+                                                                 run->texture_height)
+                                        : run->programs[white][affine];
+        }
         if (program != batch->program) {
             glUseProgram(program);
         }

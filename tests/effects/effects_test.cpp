@@ -87,7 +87,7 @@ FontFace *font() {
 }
 
 // Sprites tinted and white, opaque and not, scaled, rotated and mirrored; text placed and
-// transformed; solid shapes; all inside 200x150.
+// transformed; smooth and hard-edged shapes; all inside 200x150.
 void scene() {
     GLuint texture = alpha_texture();
     draw_sprite(texture, Rect{0, 0, 5, 3}, Vector2{40, 30}, Vector2{70, 43}, Vector4{1, 1, 1, 1});
@@ -98,6 +98,11 @@ void scene() {
     draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{160, 100}, Vector2{30, 20}, Vector4{1, 1, 1, 1});
     draw_circle(Vector2{40, 110}, 25.5f, Vector4{0.2f, 0.6f, 1.0f, 0.7f});
     draw_line(Vector2{5, 145}, Vector2{195, 80}, 3.5f, Vector4{1, 0.8f, 0.1f, 1});
+    // Hard-edged shapes are sprites of the white texel; smooth ones have a program of their own.
+    set_shape_antialias(false);
+    draw_circle(Vector2{175, 20}, 14.3f, Vector4{0.9f, 0.9f, 0.2f, 0.8f});
+    draw_triangle(Vector2{150, 140}, Vector2{198, 110}, Vector2{190, 148}, Vector4{0.4f, 0.9f, 0.9f, 1});
+    set_shape_antialias(true);
     draw_text(font(), "Effects 42", Vector2{70, 95}, Vector4{1, 1, 1, 1});
     draw_text_trans(font(), "tilt", MatrixMultiply(turn(-0.3f), MatrixTranslate(90, 125, 0)),
                     Vector4{0.9f, 0.2f, 0.3f, 0.8f});
@@ -217,7 +222,15 @@ TEST_F(Effects, PixelAndSizesAreWhatIsDrawnIntoAndWithTopLeftOrigin) {
     draw_sprite(tall, Rect{0, 0, 8, 1000}, Vector2{180, 30}, Vector2{20, 20}, Vector4{1, 1, 1, 1});
     probe_mode(2);
     draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{150, 80}, Vector2{20, 20}, Vector4{1, 1, 1, 1});
+    // Smooth shapes run under a program of their own, which the effect reaches as well.
+    probe_mode(0);
+    draw_circle(Vector2{120.5f, 130.5f}, 12, Vector4{1, 1, 1, 1});
+    draw_line(Vector2{200, 140.5f}, Vector2{240, 140.5f}, 5, Vector4{1, 1, 1, 1});
     flush_batches();
+    for (auto [x, y] : {std::pair{120, 130}, {115, 126}, {210, 140}, {231, 141}}) {
+        EXPECT_EQ(window_pixel(x, y).r, x) << x << ", " << y;
+        EXPECT_EQ(window_pixel(x, y).g, y) << x << ", " << y;
+    }
     for (auto [x, y] : {std::pair{10, 20}, {73, 20}, {10, 83}, {40, 61}}) {
         EXPECT_EQ(window_pixel(x, y).r, x) << x << ", " << y;
         EXPECT_EQ(window_pixel(x, y).g, y) << x << ", " << y;

@@ -1,12 +1,15 @@
-// The demo under load, in two tests that run side by side: thousands of frames through a storm of
-// window sizes (1x1, very wide, very tall, random, back to 800x600), and a long steady run. The
-// demo must stay alive and report nothing, keep its resident memory flat over the steady run
+// The demo, and a scene that draws its picture with sprites, text, shapes and canvas state around
+// it, under load, each in two tests that run side by side: thousands of frames through a storm
+// of window sizes (1x1, very wide, very tall, random, back to 800x600), and a long steady run.
+// Each must stay alive and report nothing, keep its resident memory flat over the steady run
 // (plain build), still draw the cat upright, and end with status 0 on Escape.
 #include "observe.h"
+#include "private_display.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -47,15 +50,30 @@ std::vector<std::pair<int, int>> storm_sizes() {
     return sizes;
 }
 
-// The demo started and its first frames seen, with a frame counter on its window.
+// The soak's two programs: the demo, and a scene with its picture drawn as a sprite and sprites,
+// text, shapes, blend modes, a clip and a render target around it (soak_scene.cpp).
+struct Program {
+    std::vector<std::string> argv;
+    std::string title;
+};
+const Program demo_program = {{vt::demo_path()}, "vantrel"};
+const Program scene_program = {{VANTREL_SOAK_SCENE_PATH, VANTREL_SOAK_FONT}, "vantrel-soak-scene"};
+
+// The program started and its first frames seen, with a frame counter on its window. On an X
+// server of its own: the server reports no frame of a window that another covers, and every
+// test's window opens at (0, 0).
 struct RunningDemo {
-    vt::Process process{{vt::demo_path()}, {.cwd = vt::source_dir()}};
+    explicit RunningDemo(const Program &program = demo_program)
+        : process{program.argv, {.cwd = vt::source_dir()}}, title{program.title} {}
+    vt::PrivateDisplay display{"1920x1200x24"}; // the size scripts/with-xvfb.sh gives
+    vt::Process process;
+    std::string title;
     unsigned long window = 0;
     vt::FrameCounter counter = {};
 };
 
 void start(RunningDemo *demo) {
-    demo->window = vt::find_window(demo->process, "vantrel");
+    demo->window = vt::find_window(demo->process, demo->title);
     ASSERT_NE(demo->window, 0u) << demo->process.out_so_far();
     ASSERT_TRUE(demo->process.wait_for_output("[Texture")) << demo->process.out_so_far();
     ASSERT_TRUE(vt::frame_counter_open(&demo->counter, demo->window));
@@ -81,8 +99,26 @@ void expect_upright_cat_then_clean_exit(RunningDemo *demo) {
         return shot.width == 800 && shot.height == 600 &&
                vt::near_rgba(shot.pixel(799, 599), 51, 76, 76, 3);
     };
-    // Bounded well below the test's timeout: a wrong picture fails here instead of hanging.
-    vt::Image shot = vt::capture_uncovered(demo->window, drawn, 60);
+    // Settled where the test looks: the scene animates around the cat.
+    auto same_where_checked = [&](const vt::Image &a, const vt::Image &b) {
+        if (a.width != b.width || a.height != b.height) {
+            return false;
+        }
+        for (const Sample &sample : samples) {
+            auto [x, y] = at_pixel(sample);
+            if (std::memcmp(a.pixel(x, y), b.pixel(x, y), 4) != 0) {
+                return false;
+            }
+        }
+        for (auto [x, y] : clear_points) {
+            if (std::memcmp(a.pixel(x, y), b.pixel(x, y), 4) != 0) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Bounded well below the test's timeout: a program that never settles fails here.
+    vt::Image shot = vt::capture_uncovered(demo->window, drawn, 60, same_where_checked);
     ASSERT_EQ(shot.width, 800);
     ASSERT_EQ(shot.height, 600);
     int upright_evidence = 0;
@@ -118,12 +154,8 @@ void expect_upright_cat_then_clean_exit(RunningDemo *demo) {
 
 // The two halves of the soak run as two tests, so ctest runs them side by side.
 
-// Faults: a crash, sanitizer report or GL error when the framebuffer is resized to degenerate
-// sizes (a 1-pixel projection, a viewport beyond the old one), and a picture that comes back
-// wrong (flipped, shifted, missing) after the storm.
-TEST(Soak, DemoSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
-    RunningDemo demo;
-    ASSERT_NO_FATAL_FAILURE(start(&demo));
+// Through the storm of sizes, every one shown in whole frames at that size.
+void resize_storm(RunningDemo &demo) {
     // Frames presented at the new size: the first proves the driver took the size in, the
     // later ones that whole frames ran with the camera and viewport derived from it.
     int resizes = 0;
@@ -138,18 +170,34 @@ TEST(Soak, DemoSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
         }
         resizes += 1;
     }
-    std::printf("soak: %d resizes, %llu frames in the storm\n", resizes,
+    std::printf("soak: %s, %d resizes, %llu frames in the storm\n", demo.title.c_str(), resizes,
                 static_cast<unsigned long long>(demo.counter.frames));
+}
+
+// Faults: a crash, sanitizer report or GL error when the framebuffer is resized to degenerate
+// sizes (a 1-pixel projection, a viewport beyond the old one), and a picture that comes back
+// wrong (flipped, shifted, missing) after the storm.
+TEST(Soak, DemoSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
+    RunningDemo demo;
+    ASSERT_NO_FATAL_FAILURE(start(&demo));
+    ASSERT_NO_FATAL_FAILURE(resize_storm(demo));
     expect_upright_cat_then_clean_exit(&demo);
 }
 
-// Faults: per-frame growth of memory (measured in the plain build only, since the sanitizer's
-// quarantine holds freed memory), and any report or wrong picture over a long steady run.
-TEST(Soak, DemoKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
-    RunningDemo demo;
-    ASSERT_NO_FATAL_FAILURE(start(&demo));
-    // Memory is read once the driver's caches have warmed up, and again thousands of frames later.
-    const uint64_t warm_up = 2000, steady = 10000;
+// The same with sprites, text, shapes, blend modes, a clip and a render target: faults of theirs
+// at degenerate sizes (a clip or camera from a 1-pixel window, the target's viewport put back at
+// the wrong size), and the cat sprite wrong after it.
+TEST(Soak, SceneSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
+    RunningDemo scene(scene_program);
+    ASSERT_NO_FATAL_FAILURE(start(&scene));
+    ASSERT_NO_FATAL_FAILURE(resize_storm(scene));
+    expect_upright_cat_then_clean_exit(&scene);
+}
+
+// Memory is read once the driver's caches have warmed up, and again `steady` frames later; a
+// leak of even 100 bytes a frame shows as 1000 KiB over 10,000 frames.
+void expect_flat_memory(RunningDemo &demo, uint64_t steady) {
+    const uint64_t warm_up = 2000;
     ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, warm_up, 300, 800, 600));
     long rss_before = vt::resident_kib(demo.process.pid());
     ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, steady, 600, 800, 600));
@@ -157,16 +205,32 @@ TEST(Soak, DemoKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
     ASSERT_GT(rss_before, 0);
     ASSERT_GT(rss_after, 0);
     long growth = rss_after - rss_before;
-    std::printf("soak: %llu frames; resident memory %ld KiB -> %ld KiB over %llu steady frames "
-                "(%+ld KiB)\n",
-                static_cast<unsigned long long>(demo.counter.frames), rss_before, rss_after,
-                static_cast<unsigned long long>(steady), growth);
+    std::printf("soak: %s, %llu frames; resident memory %ld KiB -> %ld KiB over %llu steady "
+                "frames (%+ld KiB)\n",
+                demo.title.c_str(), static_cast<unsigned long long>(demo.counter.frames),
+                rss_before, rss_after, static_cast<unsigned long long>(steady), growth);
     if (!vt::sanitized_build) {
-        // A leak of even 100 bytes a frame would show as 1000 KiB here; the bound leaves room for
-        // the allocator's page-granular noise.
+        // The bound leaves room for the allocator's page-granular noise.
         EXPECT_LT(growth, 512) << "resident memory grew over steady frames";
     }
+}
+
+// Faults: per-frame growth of memory (measured in the plain build only, since the sanitizer's
+// quarantine holds freed memory), and any report or wrong picture over a long steady run.
+TEST(Soak, DemoKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
+    RunningDemo demo;
+    ASSERT_NO_FATAL_FAILURE(start(&demo));
+    ASSERT_NO_FATAL_FAILURE(expect_flat_memory(demo, 10000));
     expect_upright_cat_then_clean_exit(&demo);
+}
+
+// The same for what the scene adds: a text line new every frame (the line cache and the atlas
+// must stay bounded), a render target drawn into and from, and state changed each frame.
+TEST(Soak, SceneKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
+    RunningDemo scene(scene_program);
+    ASSERT_NO_FATAL_FAILURE(start(&scene));
+    ASSERT_NO_FATAL_FAILURE(expect_flat_memory(scene, 10000));
+    expect_upright_cat_then_clean_exit(&scene);
 }
 
 } // namespace

@@ -78,11 +78,16 @@ bool raise_and_check_on_top(unsigned long window);
 // time, and what such a window covered stays spoiled until the program's next frame, so a
 // capture counts only when nothing covered the window before and after it, the program has drawn
 // (`drawn`: what any of its frames shows, such as the clear colour at a corner, never what the
-// test asserts), and the next uncovered capture shows the same pixels. That one is returned, so a
+// test asserts), and the next uncovered capture shows the same pixels (`same`: all of them, or
+// where the test looks, for a program that animates elsewhere). That one is returned, so a
 // picture that is wrong now and then shows as wrong as often as it is; an empty image if none
 // settled within the time.
-template <typename F>
-Image capture_uncovered(unsigned long window, F &&drawn, double timeout_seconds = 120) {
+inline bool same_pixels(const Image &a, const Image &b) {
+    return a.width == b.width && a.height == b.height && a.rgba == b.rgba;
+}
+template <typename F, typename S = bool (*)(const Image &, const Image &)>
+Image capture_uncovered(unsigned long window, F &&drawn, double timeout_seconds = 120,
+                        S same = same_pixels) {
     double deadline = seconds_now() + timeout_seconds;
     auto uncovered = [window] {
         if (!raise_and_check_on_top(window)) {
@@ -95,8 +100,7 @@ Image capture_uncovered(unsigned long window, F &&drawn, double timeout_seconds 
         Image first = uncovered();
         if (first.width > 0 && drawn(first)) {
             Image second = uncovered();
-            if (second.width == first.width && second.height == first.height &&
-                second.rgba == first.rgba) {
+            if (second.width > 0 && same(first, second)) {
                 return second;
             }
         }

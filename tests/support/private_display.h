@@ -17,8 +17,9 @@ namespace vt {
 
 class PrivateDisplay {
   public:
-    PrivateDisplay()
-        : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+    // screen: Xvfb's WIDTHxHEIGHTxDEPTH.
+    explicit PrivateDisplay(const char *screen = "1280x1024x24")
+        : server_({"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp",
                    "-noreset"}) {
         const char *old = getenv("DISPLAY");
         had_display_ = old != nullptr;
