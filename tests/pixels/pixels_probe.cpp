@@ -3,6 +3,8 @@
 //   pixels_probe create W H [CEILING]   create_texture(W, H), max_image_pixels = CEILING if given
 //   pixels_probe screenshot PATH        save_screenshot(PATH), then print what it returned
 //   pixels_probe misuse CASE            one caller mistake (see misuses below), which must abort
+//   pixels_probe msaa-read SAMPLES      a window of SAMPLES samples: a texture drawn 1:1, read
+//                                       back, and whether read_pixels gave its texels
 //   pixels_probe cycle KIND N           N make-draw-free cycles of KIND (texture: 256x256,
 //                                       target: 512x512, font: DejaVu Sans from memory), printing
 //                                       the resident memory and the live GL objects after N / 2
@@ -98,6 +100,9 @@ int main(int argc, char **argv) {
         return 2;
     }
     init_gl(4, 6);
+    if (strcmp(argv[1], "msaa-read") == 0) {
+        glfwWindowHint(GLFW_SAMPLES, atoi(argv[2]));
+    }
     glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
     glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
     GLFWwindow *window = create_window(64, 64, "pixels-probe");
@@ -113,6 +118,29 @@ int main(int argc, char **argv) {
     if (strcmp(mode, "screenshot") == 0) {
         bool saved = save_screenshot(what);
         log_printf("[probe] saved %d\n", saved ? 1 : 0);
+        return 0;
+    }
+    if (strcmp(mode, "msaa-read") == 0) {
+        // Whole texels on whole pixels: every sample of a pixel is the same texel, so the
+        // resolved pixel is that texel exactly.
+        std::vector<uint8_t> texels(7 * 5 * 4);
+        for (size_t i = 0; i < texels.size(); i++) texels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 37 + 11);
+        GLuint texture = create_texture(7, 5, texels.data());
+        set_texture_filter(texture, FILTER_NEAREST);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        draw_sprite(texture, Rect{0, 0, 7, 5}, Vector2{10 + 3.5f, 20 + 2.5f}, Vector2{7, 5},
+                    Vector4{1, 1, 1, 1});
+        // And a white square from x = 30.5 to 33.5: pixels 30 and 33 are half covered, grey once
+        // resolved, where one unresolved sample would be black or white.
+        draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{32, 22}, Vector2{3, 4}, Vector4{1, 1, 1, 1});
+        std::vector<uint8_t> read(texels.size()), edge(4 * 4);
+        read_pixels(10, 20, 7, 5, read.data());
+        read_pixels(30, 21, 4, 1, edge.data());
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        log_printf("[probe] samples %d, read back %s, edge %u %u %u %u\n", samples,
+                   read == texels ? "the texels" : "other bytes", edge[0], edge[4], edge[8], edge[12]);
         return 0;
     }
     if (strcmp(mode, "cycle") == 0 && argc >= 4) {

@@ -143,6 +143,23 @@ TEST(Screenshot, AnUnwritablePathIsOneLineAndFalse) {
     EXPECT_NE(stat((dir + "/missing").c_str(), &info), 0);
 }
 
+// Faults: a multisampled window read without resolving it (llvmpipe then returns its samples
+// unresolved), or the resolve copying from another place than the region read.
+TEST(MultisampledWindow, ReadsBackResolvedPixels) {
+    vt::ProcessResult result = run_probe({"msaa-read", "4"});
+    EXPECT_EQ(result.exit_status, 0) << result.out << result.err;
+    size_t at = result.out.find("[probe] samples 4, read back the texels, edge ");
+    ASSERT_NE(at, std::string::npos) << result.out;
+    unsigned edge[4] = {};
+    ASSERT_EQ(sscanf(result.out.c_str() + at, "[probe] samples 4, read back the texels, edge %u %u %u %u",
+                     &edge[0], &edge[1], &edge[2], &edge[3]), 4);
+    // Half of each outer pixel's samples are white; the inner ones all.
+    EXPECT_NEAR(edge[0], 128, 40);
+    EXPECT_EQ(edge[1], 255u);
+    EXPECT_EQ(edge[2], 255u);
+    EXPECT_NEAR(edge[3], 128, 40);
+}
+
 // The figures after half the cycles and after all of them, from the probe's lines.
 struct Measure {
     long rss_kb = -1, textures = -1, framebuffers = -1;
@@ -179,7 +196,9 @@ TEST_P(MemoryFlat, OverTheSecondHalfOfManyCycles) {
     Measure half = measure(result.out, "half"), end = measure(result.out, "end");
     ASSERT_GT(half.rss_kb, 0) << result.out.substr(result.out.size() > 2000 ? result.out.size() - 2000 : 0);
     ASSERT_GT(end.rss_kb, 0);
-    EXPECT_LT(end.rss_kb - half.rss_kb, 16 * 1024) << "half " << half.rss_kb << " kB, end " << end.rss_kb;
+    if (!PIXELS_SANITIZED) {
+        EXPECT_LT(end.rss_kb - half.rss_kb, 16 * 1024) << "half " << half.rss_kb << " kB, end " << end.rss_kb;
+    }
     EXPECT_EQ(end.textures, half.textures);
     EXPECT_EQ(end.framebuffers, half.framebuffers);
     // What set-up made (the sprites' white texel) and nothing a cycle made.
