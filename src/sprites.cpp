@@ -144,10 +144,6 @@ static void draw_run_early(Batch *batch, DrawBreak kind) {
     flush_batch_because(batch, kind);
 }
 
-bool sprite_affine_variants() {
-    return driver_choices.affine;
-}
-
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
 [[gnu::noinline]] static void end_run(Batch *batch, uint64_t texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
