@@ -809,6 +809,15 @@ SHAPE_SCENES = [  # (scene, label, SDL forms: the best first)
     ("plot", "polyline of 10k points, 1 px", ["geometry", "drawlines"]),
 ]
 
+# Smooth shapes: vantrel's default against SDL2's geometry (hard-edged: SDL2 has no anti-aliasing
+# of its own) and cairo's image surface (anti-aliased, on the CPU), with vantrel hard-edged beside.
+SMOOTH_SCENES = [  # (scene, label)
+    ("circles-4-60", "1000 filled circles, r 4 to 60"),
+    ("circles", "1000 filled circles, r 20"),
+    ("lines-2px", "10k lines, 2 px, random angles"),
+    ("plot", "polyline of 10k points, 1 px"),
+]
+
 SHAPE_QUEUE_ROWS = [  # (label, benchmark, counter, floor benchmark)
     ("floor: one line's record written inline", "BM_floor_line", "per_line", None),
     ("draw_line, batch kept from flushing", "BM_draw_line/gl:2", "per_line", "BM_floor_line"),
@@ -847,6 +856,27 @@ def run_shapes(args, out, log, machine):
                 else:
                     frames[key] = record
         print("  %s: done" % text, flush=True)
+
+    cairo = os.path.join(args.build, "bench", "cairo-bench-shapes")
+    for scene, text in SMOOTH_SCENES:
+        common = ["--scene", scene, "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            runs = []
+            record, info = run_peer(args, [vantrel] + common, log)
+            runs.append(((scene, "smooth", ""), record))
+            segments = info["fill_segments" if scene == "circles" else "segments"]
+            record, _ = run_peer(args, [vantrel] + common + ["--form", "hard"], log)
+            runs.append(((scene, "hard", ""), record))
+            record, _ = run_peer(args, [sdl] + common + ["--form", "geometry", "--segments", segments], log)
+            runs.append(((scene, "smooth-sdl", ""), record))
+            record, _ = run_peer(args, [cairo] + common, log)
+            runs.append(((scene, "cairo", ""), record))
+            for key, record in runs:
+                if key in frames:
+                    frames[key]["frames_ms"] += record["frames_ms"]
+                else:
+                    frames[key] = record
+        print("  smooth %s: done" % text, flush=True)
 
     print("bench: shape queueing cost (Google Benchmark)", flush=True)
     path = os.path.join(out, "shapes-queue.json")
@@ -893,6 +923,23 @@ def run_shapes(args, out, log, machine):
         "empty flushes of the coloured and textured batches the benchmark window sets up. Lit pixels: those "
         "not black in the last frame, so the peers' coverage can be compared.")
     add("")
+    add("### Smooth shapes beside SDL2's hard-edged geometry and cairo's anti-aliased image surface")
+    add("")
+    add("| scene | vantrel smooth | p95 | draws | vantrel hard-edged | SDL2 RenderGeometry (hard) | cairo image "
+        "surface (smooth) | vs SDL2 | vs cairo |")
+    add("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for scene, text in SMOOTH_SCENES:
+        v = frames[(scene, "smooth", "")]
+        vm, vp = statistics.median(v["frames_ms"]), percentile(v["frames_ms"], 95)
+        hm = statistics.median(frames[(scene, "hard", "")]["frames_ms"])
+        sm = statistics.median(frames[(scene, "smooth-sdl", "")]["frames_ms"])
+        cm = statistics.median(frames[(scene, "cairo", "")]["frames_ms"])
+        add("| %s | %.2f | %.2f | %s | %.2f | %.2f | %.2f | %.2fx | %.2fx |" % (
+            text, vm, vp, v["draws"], hm, sm, cm, sm / vm, cm / vm))
+    add("")
+    add("vs SDL2 and vs cairo: their median over vantrel's smooth median (above 1: vantrel faster). The polyline "
+        "is still hard-edged geometry in either vantrel mode.")
+    add("")
     add("| queueing (CPU, median of repetitions) | ns per item | vs floor |")
     add("|---|---:|---:|")
     for text, name, counter, floor in SHAPE_QUEUE_ROWS:
@@ -901,6 +948,87 @@ def run_shapes(args, out, log, machine):
         value = queue[name][counter] * 1e9
         ratio = "%.2fx" % (value / (queue[floor][counter] * 1e9)) if floor in queue else ""
         add("| %s (%s) | %.1f | %s |" % (text, counter.replace("_", " "), value, ratio))
+    add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    print(text)
+
+
+# ---------------------------------------------------------------------------------------------
+# Meshes: geometry that stays on the GPU (a sprite mesh, a tile map) beside the same drawn every
+# frame through the queue, and beside SDL2 drawing it every frame.
+
+MESH_SCENES = [  # (scene, n, label, vantrel forms: the stored one first, then the queued one)
+    ("static", 50000, "50k static 4x4 sprites", ["mesh", "queued"]),
+    ("tile-map", 0, "4096x4096 map of 16x16 tiles, scrolled and zoomed (0.75-1.75)", ["map", "sprites"]),
+]
+MESH_FORMS = {"mesh": "sprite mesh", "queued": "draw_sprite each", "map": "draw_tile_map",
+              "sprites": "visible tiles, draw_sprite each"}
+
+
+def run_meshes(args, out, log, machine):
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-meshes")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-meshes")
+    print("bench: meshes", flush=True)
+    started = time.time()
+    frames = {}  # (scene, peer, form) -> pooled frame times, the last run's counts and pixels
+
+    def pool(key, record, info):
+        entry = frames.setdefault(key, {"frames_ms": [], "cpu_us": []})
+        entry["frames_ms"] += record["frames_ms"]
+        entry.update(draws=record["draws"], pixels=record["pixels"], bytes=info.get("bytes_uploaded", ""))
+        if "library_cpu_us" in info:
+            entry["cpu_us"].append(float(info["library_cpu_us"]))
+
+    for scene, n, _, forms in MESH_SCENES:
+        common = ["--scene", scene, "--n", str(n), "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            for form in forms:
+                record, info = run_peer(args, [vantrel] + common + ["--form", form], log)
+                pool((scene, "vantrel", form), record, info)
+            for form in ("geometry", "copy"):
+                record, info = run_peer(args, [sdl] + common + ["--form", form], log)
+                pool((scene, "sdl", form), record, info)
+        print("  %s: done" % scene, flush=True)
+
+    lines = []
+    add = lines.append
+    add("## Meshes and tile maps (ms per frame; median and 95th percentile; clear to glFinish, swap outside)")
+    add("")
+    add("800x600, nearest sampling on every peer. SDL2 forms: geometry, one SDL_RenderGeometry of everything "
+        "(for the map: of the visible tiles, which the peer culls itself) with its vertices written each frame; "
+        "copy, SDL_RenderCopyF per sprite or tile. Machine: %s, nproc %s, %s, LP_NUM_THREADS=%s. Run took %.0f s." % (
+            machine["cpu"], machine["nproc"], machine["gl"], machine["lp_num_threads"], time.time() - started))
+    add("")
+    add("| scene | vantrel | median | p95 | draws | bytes up a frame | library CPU us a frame | SDL2 geometry | p95 | "
+        "SDL2 copy | p95 | vs geometry | vs copy | same pixels |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    summary = {}
+    for scene, _, text, forms in MESH_SCENES:
+        g, c = frames[(scene, "sdl", "geometry")], frames[(scene, "sdl", "copy")]
+        gm, cm = statistics.median(g["frames_ms"]), statistics.median(c["frames_ms"])
+        for form in forms:
+            v = frames[(scene, "vantrel", form)]
+            vm = statistics.median(v["frames_ms"])
+            cpu = statistics.median(v["cpu_us"])
+            summary[(scene, form)] = (vm, cpu)
+            same = "yes" if v["pixels"] == g["pixels"] and v["pixels"] == c["pixels"] else "NO"
+            add("| %s | %s | %.2f | %.2f | %s | %s | %.1f | %.2f | %.2f | %.2f | %.2f | %.2fx | %.2fx | %s |" % (
+                text, MESH_FORMS[form], vm, percentile(v["frames_ms"], 95), v["draws"], v["bytes"], cpu, gm,
+                percentile(g["frames_ms"], 95), cm, percentile(c["frames_ms"], 95), gm / vm, cm / vm, same))
+    add("")
+    mesh, queued = summary[("static", "mesh")], summary[("static", "queued")]
+    tiles, visible = summary[("tile-map", "map")], summary[("tile-map", "sprites")]
+    add("The stored forms against the queued ones: the mesh's library CPU time is %.3f of the queued "
+        "sprites' (%.1f against %.1f us); the tile map's frame is %.2f of the visible tiles queued (%.2f against "
+        "%.2f ms)." % (mesh[1] / queued[1], mesh[1], queued[1], tiles[0] / visible[0], tiles[0], visible[0]))
+    add("")
+    add("vs: SDL2's median over vantrel's (above 1: vantrel faster). draws are frame_stats' for vantrel (its empty "
+        "coloured and textured batches included), the GL draw calls of SDL2's renderer otherwise. bytes up: "
+        "frame_stats().bytes_uploaded of the last measured frame. Library CPU: the thread's CPU time for the same "
+        "frames with every GL draw, upload and bind stubbed out (the library's own work). Same pixels: eight "
+        "points read back after one more frame, exactly equal.")
     add("")
     text = "\n".join(lines) + "\n"
     with open(os.path.join(out, "results.md"), "a") as file:
@@ -1082,6 +1210,7 @@ SECTIONS = {
     "canvas": run_canvas,
     "shapes": run_shapes,
     "text": run_text,
+    "meshes": run_meshes,
     "effects": lambda args, out, log, machine: effects_section.run(args, out, log, machine, run_peer, percentile),
     "paragraphs": run_paragraphs,
     "floors": run_floors,
