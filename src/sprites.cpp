@@ -28,16 +28,18 @@ Batch *sprite_batch = nullptr;
 // The tint is per sprite, so no tint ever ends a run. Every flush, early or at flush_batches,
 // also closes the run, so the next sprite starts a new one and asks GL about its texture again:
 // a name deleted and handed out anew in between is then sized and bound as what it now names.
+static constexpr int run_kinds_count = 3; // RunKind, below
+
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
     float texture_width, texture_height; // texels, for an effect
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
     DriverChoices choices; // as decided when the batch was made
-    // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
-    // with perspective or without. [0][0] is the batch's program; the others are 0 where the
-    // batch's choices leave them unused (white_runs, affine).
-    GLuint programs[2][2];
+    // By [RunKind][drawn under the library's camera], with perspective or without.
+    // [run_tinted][0] is the batch's program; the others are 0 where the batch's choices leave
+    // them unused (white_runs, solid_runs, affine).
+    GLuint programs[run_kinds_count][2];
     GLuint shape_program; // assets/shape.vert and shape.frag: the smooth shapes' runs
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
@@ -65,13 +67,17 @@ static uint32_t sprites_since_pipeline_flush = 0;
 // may hold any projection, so its draws keep perspective; on a GPU the division is free, so only
 // software rasterisers get the second pair of programs (DriverChoices::affine).
 
-// A sprite fragment shader; `affine`, with INTERPOLATION defined as noperspective just after its
-// #version line, where the preprocessor allows a definition.
-static GLuint load_sprite_fragment(const char *path, bool affine) {
-    if (!affine) {
-        return load_shader(path, GL_FRAGMENT_SHADER);
+// The programs of a run, by kind: the texel times the tint, the texel alone (all white), the tint
+// alone (texture 0: sprite.frag with SOLID defined, no texel fetched).
+enum RunKind { run_tinted, run_white, run_solid, run_kinds };
+static_assert(run_kinds == run_kinds_count);
+
+// A sprite shader with `defines` (#define lines, or none) just after its #version line, where the
+// preprocessor allows a definition.
+static GLuint load_sprite_shader(const char *path, GLenum stage, const char *defines) {
+    if (defines[0] == 0) {
+        return load_shader(path, stage);
     }
-    const char *define = "#define INTERPOLATION noperspective\n";
     GrowList<uint8_t> file = {};
     read_file(path, &file);
     uint64_t line_end = 0;
@@ -83,24 +89,30 @@ static GLuint load_sprite_fragment(const char *path, bool affine) {
     for (uint64_t i = 0; i < line_end; i++) {
         grow_list_append(&source, file.items[i]);
     }
-    for (const char *c = define; *c != 0; c++) {
+    for (const char *c = defines; *c != 0; c++) {
         grow_list_append(&source, static_cast<uint8_t>(*c));
     }
     for (uint64_t i = line_end; i < file.count; i++) {
         grow_list_append(&source, file.items[i]);
     }
     grow_list_append(&source, uint8_t{0});
-    GLuint shader =
-        compile_shader(path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER);
+    GLuint shader = compile_shader(path, reinterpret_cast<const char *>(source.items), stage);
     free(source.items);
     free(file.items);
     return shader;
 }
 
-static GLuint sprite_program(const char *fragment_path, bool affine) {
+static GLuint sprite_program(RunKind kind, bool affine) {
+    static const char *const fragment_defines[2][run_kinds] = {
+        {"", "", "#define SOLID\n"},
+        {"#define INTERPOLATION noperspective\n", "#define INTERPOLATION noperspective\n",
+         "#define INTERPOLATION noperspective\n#define SOLID\n"},
+    };
+    const char *fragment = kind == run_white ? "assets/sprite_untinted.frag" : "assets/sprite.frag";
     // Two statements, so the vertex shader's file is read and compiled first.
     GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
-    GLuint fragment_shader = load_sprite_fragment(fragment_path, affine);
+    GLuint fragment_shader =
+        load_sprite_shader(fragment, GL_FRAGMENT_SHADER, fragment_defines[affine][kind]);
     return create_program(vertex_shader, fragment_shader, 0);
 }
 
@@ -128,10 +140,6 @@ static void draw_run_early(Batch *batch, DrawBreak kind) {
         }
     }
     flush_batch_because(batch, kind);
-}
-
-bool sprite_affine_variants() {
-    return driver_choices.affine;
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
@@ -174,12 +182,15 @@ Batch *create_sprite_batch() {
     run->choices = decide_driver_choices();
     driver_choices = run->choices;
     for (int affine = 0; affine < (run->choices.affine ? 2 : 1); affine++) {
-        run->programs[0][affine] = sprite_program("assets/sprite.frag", affine != 0);
+        run->programs[run_tinted][affine] = sprite_program(run_tinted, affine != 0);
         if (run->choices.white_runs) {
-            run->programs[1][affine] = sprite_program("assets/sprite_untinted.frag", affine != 0);
+            run->programs[run_white][affine] = sprite_program(run_white, affine != 0);
+        }
+        if (run->choices.solid_runs) {
+            run->programs[run_solid][affine] = sprite_program(run_solid, affine != 0);
         }
     }
-    batch->program = run->programs[0][0];
+    batch->program = run->programs[run_tinted][0];
     run->shape_program = create_program(load_shader("assets/shape.vert", GL_VERTEX_SHADER),
                                         load_shader("assets/shape.frag", GL_FRAGMENT_SHADER), 0);
     run->texture = closed_run;
@@ -225,9 +236,12 @@ static uint32_t tints_and(const Batch *batch) {
 // all white, and under the library's camera on a software rasteriser without perspective.
 static GLuint sprite_run_program(const SpriteRun *run, bool all_white, SpriteEffect *effect) {
     bool affine = run->choices.affine && library_camera_bound();
+    RunKind kind = run->texture == 0 && run->choices.solid_runs ? run_solid
+                   : all_white                                  ? run_white
+                                                                : run_tinted;
     return effect != nullptr ? effect_program_for_run(effect, all_white, affine, run->texture_width,
                                                       run->texture_height)
-                             : run->programs[all_white][affine];
+                             : run->programs[kind][affine];
 }
 
 static void count_pipeline_sprites(const SpriteRun *run, uint32_t sprites) {
