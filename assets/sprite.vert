@@ -15,6 +15,12 @@ layout(std140, binding = 0) uniform CameraBlock {
     mat4 projection;
 };
 
+// A sprite mesh's transform, set only while a mesh draws (sprite_transform_location in
+// vantrel.h). Identity from the link on, so queued sprites, whose corners are already placed,
+// and any program linked with this shader draw as they would without it: the product with the
+// identity is exact.
+layout(location = 1023) uniform mat4 mesh_transform = mat4(1.0);
+
 out vec2 v_texcoord;
 out vec4 v_tint;
 
@@ -30,6 +36,6 @@ void main() {
     int s = corner < 2 ? 8 : 10;
     int t = corner == 1 || corner == 2 ? 9 : 11;
     v_texcoord = uintBitsToFloat(uvec2(words[record + s], words[record + t]));
-    gl_Position = projection * view * vec4(position, 0.0, 1.0);
+    gl_Position = projection * view * (mesh_transform * vec4(position, 0.0, 1.0));
     v_tint = unpackUnorm4x8(words[record + 12]);
 }

@@ -672,6 +672,56 @@ def write_text(out, machine, results, cost, seconds):
     print("\n".join(lines))
 
 
+# Paragraphs (bench/paragraph_vantrel.cpp, bench/paragraph_sdl.cpp): (key, program, form, description).
+PARAGRAPH_PEERS = [
+    ("vantrel", "vantrel-bench-paragraph", "", "vantrel draw_paragraph"),
+    ("sdl-wrapped", "sdl-bench-paragraph", "", "SDL2_ttf TTF_RenderUTF8_Blended_Wrapped, a texture a frame"),
+    ("vantrel-measure-paragraph", "vantrel-bench-paragraph", "measure-paragraph",
+     "vantrel measure_paragraph only (breaking, bidi, shaping)"),
+    ("vantrel-measure-text", "vantrel-bench-paragraph", "measure-text",
+     "vantrel measure_text of the same glyphs as one line (shaping)"),
+    ("vantrel-empty", "vantrel-bench-paragraph", "empty", "empty frame (clear, flush, glFinish)"),
+]
+
+
+def run_paragraphs(args, out, log, machine):
+    """A changing 2000-character paragraph wrapped at 400 px, beside SDL2_ttf's wrapped form."""
+    print("bench: paragraphs", flush=True)
+    started = time.time()
+    results = {}
+    for _ in range(args.rounds):
+        for key, program, form, _ in PARAGRAPH_PEERS:
+            command = [os.path.join(args.build, "bench", program), "--frames", str(args.frames),
+                       "--warmup", str(args.warmup)]
+            if form:
+                command += ["--form", form]
+            record, info = run_peer(args, command, log)
+            record["sdl_ttf"] = info.get("sdl_ttf", "")
+            if key in results:
+                results[key]["frames_ms"] += record["frames_ms"]
+            else:
+                results[key] = record
+    empty = statistics.median(results["vantrel-empty"]["frames_ms"])
+    glyphs = int(results["vantrel"]["glyphs"])
+    lines = ["## Paragraphs (ms per frame; median and 95th percentile; clear to glFinish, swap outside)", "",
+             "1000x800, DejaVu Sans at 14 px, %d characters changing every frame, wrapped at 400 px. SDL2_ttf %s "
+             "on SDL2's OpenGL renderer. %d frames a peer, peers alternating. Run took %.0f s, LP_NUM_THREADS=%s, %s."
+             % (glyphs, results["sdl-wrapped"]["sdl_ttf"], len(results["vantrel"]["frames_ms"]),
+                time.time() - started, machine["lp_num_threads"], machine["cpu"]), "",
+             "| peer | median | p95 | draw calls | SDL2_ttf / this | ns a glyph past the empty frame |",
+             "|---|---:|---:|---:|---:|---:|"]
+    sdl = statistics.median(results["sdl-wrapped"]["frames_ms"])
+    for key, _, _, description in PARAGRAPH_PEERS:
+        record = results[key]
+        median = statistics.median(record["frames_ms"])
+        lines.append("| %s | %.2f | %.2f | %s | %.2fx | %.0f |" % (
+            description, median, percentile(record["frames_ms"], 95), record["draws"], sdl / median,
+            (median - empty) * 1e6 / glyphs))
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n".join(lines) + "\n\n")
+    print("\n".join(lines))
+
+
 # ---------------------------------------------------------------------------------------------
 # Canvas state: additive particles, the bunnymark through a render target and the opaque fill with
 # blending on and off, vantrel beside SDL2's two forms, alternating processes.
@@ -859,6 +909,87 @@ def run_shapes(args, out, log, machine):
 
 
 # ---------------------------------------------------------------------------------------------
+# Meshes: geometry that stays on the GPU (a sprite mesh, a tile map) beside the same drawn every
+# frame through the queue, and beside SDL2 drawing it every frame.
+
+MESH_SCENES = [  # (scene, n, label, vantrel forms: the stored one first, then the queued one)
+    ("static", 50000, "50k static 4x4 sprites", ["mesh", "queued"]),
+    ("tile-map", 0, "4096x4096 map of 16x16 tiles, scrolled and zoomed (0.75-1.75)", ["map", "sprites"]),
+]
+MESH_FORMS = {"mesh": "sprite mesh", "queued": "draw_sprite each", "map": "draw_tile_map",
+              "sprites": "visible tiles, draw_sprite each"}
+
+
+def run_meshes(args, out, log, machine):
+    vantrel = os.path.join(args.build, "bench", "vantrel-bench-meshes")
+    sdl = os.path.join(args.build, "bench", "sdl-bench-meshes")
+    print("bench: meshes", flush=True)
+    started = time.time()
+    frames = {}  # (scene, peer, form) -> pooled frame times, the last run's counts and pixels
+
+    def pool(key, record, info):
+        entry = frames.setdefault(key, {"frames_ms": [], "cpu_us": []})
+        entry["frames_ms"] += record["frames_ms"]
+        entry.update(draws=record["draws"], pixels=record["pixels"], bytes=info.get("bytes_uploaded", ""))
+        if "library_cpu_us" in info:
+            entry["cpu_us"].append(float(info["library_cpu_us"]))
+
+    for scene, n, _, forms in MESH_SCENES:
+        common = ["--scene", scene, "--n", str(n), "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            for form in forms:
+                record, info = run_peer(args, [vantrel] + common + ["--form", form], log)
+                pool((scene, "vantrel", form), record, info)
+            for form in ("geometry", "copy"):
+                record, info = run_peer(args, [sdl] + common + ["--form", form], log)
+                pool((scene, "sdl", form), record, info)
+        print("  %s: done" % scene, flush=True)
+
+    lines = []
+    add = lines.append
+    add("## Meshes and tile maps (ms per frame; median and 95th percentile; clear to glFinish, swap outside)")
+    add("")
+    add("800x600, nearest sampling on every peer. SDL2 forms: geometry, one SDL_RenderGeometry of everything "
+        "(for the map: of the visible tiles, which the peer culls itself) with its vertices written each frame; "
+        "copy, SDL_RenderCopyF per sprite or tile. Machine: %s, nproc %s, %s, LP_NUM_THREADS=%s. Run took %.0f s." % (
+            machine["cpu"], machine["nproc"], machine["gl"], machine["lp_num_threads"], time.time() - started))
+    add("")
+    add("| scene | vantrel | median | p95 | draws | bytes up a frame | library CPU us a frame | SDL2 geometry | p95 | "
+        "SDL2 copy | p95 | vs geometry | vs copy | same pixels |")
+    add("|---|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+    summary = {}
+    for scene, _, text, forms in MESH_SCENES:
+        g, c = frames[(scene, "sdl", "geometry")], frames[(scene, "sdl", "copy")]
+        gm, cm = statistics.median(g["frames_ms"]), statistics.median(c["frames_ms"])
+        for form in forms:
+            v = frames[(scene, "vantrel", form)]
+            vm = statistics.median(v["frames_ms"])
+            cpu = statistics.median(v["cpu_us"])
+            summary[(scene, form)] = (vm, cpu)
+            same = "yes" if v["pixels"] == g["pixels"] and v["pixels"] == c["pixels"] else "NO"
+            add("| %s | %s | %.2f | %.2f | %s | %s | %.1f | %.2f | %.2f | %.2f | %.2f | %.2fx | %.2fx | %s |" % (
+                text, MESH_FORMS[form], vm, percentile(v["frames_ms"], 95), v["draws"], v["bytes"], cpu, gm,
+                percentile(g["frames_ms"], 95), cm, percentile(c["frames_ms"], 95), gm / vm, cm / vm, same))
+    add("")
+    mesh, queued = summary[("static", "mesh")], summary[("static", "queued")]
+    tiles, visible = summary[("tile-map", "map")], summary[("tile-map", "sprites")]
+    add("The stored forms against the queued ones: the mesh's library CPU time is %.3f of the queued "
+        "sprites' (%.1f against %.1f us); the tile map's frame is %.2f of the visible tiles queued (%.2f against "
+        "%.2f ms)." % (mesh[1] / queued[1], mesh[1], queued[1], tiles[0] / visible[0], tiles[0], visible[0]))
+    add("")
+    add("vs: SDL2's median over vantrel's (above 1: vantrel faster). draws are frame_stats' for vantrel (its empty "
+        "coloured and textured batches included), the GL draw calls of SDL2's renderer otherwise. bytes up: "
+        "frame_stats().bytes_uploaded of the last measured frame. Library CPU: the thread's CPU time for the same "
+        "frames with every GL draw, upload and bind stubbed out (the library's own work). Same pixels: eight "
+        "points read back after one more frame, exactly equal.")
+    add("")
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(out, "results.md"), "a") as file:
+        file.write("\n" + text)
+    print(text)
+
+
+# ---------------------------------------------------------------------------------------------
 # A program's own pixels: a texture streamed every frame and the window read back, through vantrel
 # and through SDL2's streaming texture and SDL_RenderReadPixels, alternately; then the memory of
 # make-and-free cycles, from the test suite's probe.
@@ -1032,7 +1163,9 @@ SECTIONS = {
     "canvas": run_canvas,
     "shapes": run_shapes,
     "text": run_text,
+    "meshes": run_meshes,
     "effects": lambda args, out, log, machine: effects_section.run(args, out, log, machine, run_peer, percentile),
+    "paragraphs": run_paragraphs,
     "floors": run_floors,
     "pixels": run_pixels,
 }

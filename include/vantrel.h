@@ -146,6 +146,12 @@ void draw_vertices(GLuint vao, uint32_t count); // the glDrawArrays of triangles
 // A pulled batch's draw: sub-draws of at most `per_draw` vertices covering 0 to count, in one
 // glMultiDrawArrays of triangles.
 void draw_vertices_split(GLuint vao, uint32_t count, uint32_t per_draw);
+// The same from vertex `start` (whole records) to start + count: gl_VertexID counts from start,
+// so a range of records in the middle of a buffer draws as itself.
+void draw_vertices_split_from(GLuint vao, uint32_t start, uint32_t count, uint32_t per_draw);
+// A draw no flush made (a sprite mesh's), counted in frame_stats as one draw call with its
+// vertices and the bytes its upload sent.
+void count_draw(uint64_t vertices, uint64_t bytes_uploaded);
 
 // Why draw calls ended before the frame's flush_batches, by kind; the draws flush_batches makes
 // itself are in no kind. Each counts the draw calls that change cost.
@@ -158,22 +164,27 @@ struct DrawBreaks {
     uint32_t full;    // a batch's capacity reached
     uint32_t resource; // what queued draws use updated, resampled or freed, or pixels read back
     uint32_t effect;   // set_sprite_effect to another, or its uniforms changed, while queued
+    uint32_t mesh;    // draw_sprite_mesh or draw_tile_map with anything queued beneath it
 };
 // What the last frame drew, over every batch: the draw calls and vertices flushed after the
 // flush_batches before the last one, up to and including the last one, early flushes included.
 // Empty flushes count as the batch counters count them (one draw call, no vertices). A pulled
-// batch's vertices are its records times the vertices of each.
+// batch's vertices are its records times the vertices of each. Sprite meshes and tile maps count
+// each of their draws and its vertices too.
 struct FrameStats {
     uint32_t draw_calls;
     uint64_t vertices;
     DrawBreaks breaks;
+    // Vertex and record bytes the frame sent to the driver: every flush's queued bytes and what
+    // sprite meshes uploaded of their changes (not uniforms, textures or the camera).
+    uint64_t bytes_uploaded;
 };
 FrameStats frame_stats(); // the last frame's figures, as above
 
 // The kinds of DrawBreaks, in their order, as flush_batch_because takes them.
 enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BREAK_TARGET,
                  DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE,
-                 DRAW_BREAK_EFFECT };
+                 DRAW_BREAK_EFFECT, DRAW_BREAK_MESH };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
 void flush_batch_because(Batch *batch, DrawBreak kind);
 // Flushes every batch that has anything queued, each counted under that kind: what changing the
@@ -310,6 +321,9 @@ inline constexpr uint32_t sprite_vertices_per_draw = 4092;
 
 inline constexpr uint32_t sprites_per_draw = 4096; // the most one sprite draw call holds
 inline constexpr GLuint sprite_texture_unit = 32;  // the first unit the textured quads never take
+// The uniform location of sprite.vert's mesh_transform, the last GL guarantees, clear of a
+// program's own uniforms; identity except while a sprite mesh draws.
+inline constexpr GLint sprite_transform_location = 1023;
 
 extern Batch *sprite_batch; // null until setup_sprites()
 
@@ -337,6 +351,52 @@ void push_shape_record(Batch *batch, const float words[12], Vector4 colour);
 // At every draw: the glFlush of software rasterisers (every 2048 sprites; VANTREL_DRIVER in
 // docs/software-driver.md), then the run's texture (the white texel for texture 0) bound to sprite_texture_unit.
 void sprite_flush_callback(Batch *batch);
+
+// ---------------------------------------------------------------------------------------------
+// Sprite meshes (src/meshes.cpp) and tile maps (src/tile_map.cpp): sprites that stay on the GPU.
+// A mesh keeps its records in a buffer of its own and uploads only what changed since its last
+// draw; it draws on the sprite path, in call order, with the current blend mode, clip and camera.
+
+// Sprites of one texture kept on the GPU; owned by the caller, released by free_sprite_mesh.
+struct SpriteMesh;
+// An empty mesh of texture's regions (0: solid sprites in their tints), growing as sprites are
+// added; the texture's size is taken now, and it must keep it. Asserts setup_sprites().
+SpriteMesh *create_sprite_mesh(GLuint texture);
+// Adds the sprite draw_sprite would draw with these arguments and returns its index (0, 1, ...);
+// a sprite with a NaN or an infinity is not added and UINT32_MAX is returned.
+uint32_t mesh_add_sprite(SpriteMesh *mesh, Rect region, Vector2 position, Vector2 size, Vector4 tint);
+// Replaces sprite `index` (asserted below the mesh's count); a non-finite sprite draws nothing.
+void mesh_set_sprite(SpriteMesh *mesh, uint32_t index, Rect region, Vector2 position, Vector2 size,
+                     Vector4 tint);
+void mesh_clear(SpriteMesh *mesh); // no sprites; the GPU buffer is kept for the next ones
+uint32_t mesh_sprite_count(const SpriteMesh *mesh);
+// Draws the mesh as its draw_sprite calls through transform (its x and y rows) would draw, now:
+// what is queued beneath it is drawn first and the next sprite starts a new run. Uploads what
+// changed since the last draw (everything the first time, one sprite after one mesh_set_sprite);
+// a non-finite transform draws nothing.
+void draw_sprite_mesh(SpriteMesh *mesh, Matrix transform);
+void free_sprite_mesh(SpriteMesh *mesh); // its buffer and storage; nullptr does nothing
+
+// A grid of tile indices over a sheet, drawn in chunks of tile_map_chunk x tile_map_chunk tiles,
+// each a sprite mesh made the first time the chunk can be seen; owned by the caller.
+struct TileMap;
+inline constexpr int tile_map_chunk = 32;                   // tiles on a chunk's side
+inline constexpr int tile_map_max_side = 65536;             // the most columns or rows
+inline constexpr uint64_t tile_map_max_tiles = 1ull << 26;  // columns x rows, 256 MB of indices
+// A map of columns x rows tiles of tile_size (texels on the sheet, world units drawn), all -1
+// (empty). The sheet's tiles are its whole tile_size cells in reading order from 0. A side below 1
+// or above tile_map_max_side, more than tile_map_max_tiles tiles, a tile size that is not positive
+// and finite or a sheet smaller than one tile: one line, exit status 255.
+TileMap *create_tile_map(GLuint sheet, Vector2 tile_size, int columns, int rows);
+// -1 empties the tile. Asserts the tile is in the map and on the sheet (-1 to tiles - 1).
+void set_tile(TileMap *map, int column, int row, int tile);
+int get_tile(const TileMap *map, int column, int row); // asserts the tile is in the map
+int tile_map_sheet_tiles(const TileMap *map);           // the tiles the sheet has
+// Draws the map with its top-left corner at position (world units), now, as a mesh is drawn: only
+// the chunks, and their rows, that the current camera (rotation and zoom included) and clip can
+// show. Tiles that touch show no gap and no texel of a neighbouring cell at any camera.
+void draw_tile_map(TileMap *map, Vector2 position);
+void free_tile_map(TileMap *map); // its chunks and storage; nullptr does nothing
 
 // ---------------------------------------------------------------------------------------------
 // Canvas state: a 2D camera (src/camera.cpp), render targets (src/render_target.cpp), blend modes
@@ -465,9 +525,10 @@ struct FontMetrics {
 };
 
 // A TrueType or OpenType file at pixel_size, the em size in pixels as CSS's font-size, in
-// (0, 1024]; of a collection (.ttc, .otc), its first face. One log line; on any failure (missing,
-// not a regular file, empty, not a font, truncated, bitmap-only, a bad size) one line with the
-// reason and exit status 255.
+// (0, 1024]; of a collection (.ttc, .otc), its first face. Colour fonts (CBDT bitmaps, COLR) draw
+// in their own colours, the tint's alpha applied. One log line; on any failure (missing, not a
+// regular file, empty, not a font, truncated, monochrome bitmap-only, a bad size) one line with
+// the reason and exit status 255.
 FontFace *load_font(const char *path, float pixel_size);
 // Face face_index (from 0) of a collection, or 0 of a single font; an index the file does not
 // have is refused as above, the line naming how many faces it has.

@@ -74,6 +74,7 @@ void flush_batch(Batch *batch) {
     frame_sums.draw_calls += 1;
     frame_sums.vertices += static_cast<uint64_t>(batch->vertex_count) *
                            (batch->record_vertices == 0 ? 1 : batch->record_vertices);
+    frame_sums.bytes_uploaded += batch->vertex_size * batch->vertex_count;
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);
     // The quads' fixed blend and no clip, unless the callback asks for the sprites' state.
@@ -100,11 +101,17 @@ void flush_batch(Batch *batch) {
     batch->draw_calls += 1;
 }
 
+void count_draw(uint64_t vertices, uint64_t bytes_uploaded) {
+    frame_sums.draw_calls += 1;
+    frame_sums.vertices += vertices;
+    frame_sums.bytes_uploaded += bytes_uploaded;
+}
+
 void flush_batch_because(Batch *batch, DrawBreak kind) {
     DrawBreaks &breaks = frame_sums.breaks;
     uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
                             &breaks.target,  &breaks.camera, &breaks.full,
-                            &breaks.resource, &breaks.effect};
+                            &breaks.resource, &breaks.effect, &breaks.mesh};
     *counters[kind] += 1;
     flush_batch(batch);
 }
@@ -145,20 +152,25 @@ void draw_vertices(GLuint vao, uint32_t count) {
 // Up to split_draws sub-draws a call, so the arrays stay on the stack; a batch of 4096 sprites of
 // six vertices in sub-draws of 4092 needs 7.
 void draw_vertices_split(GLuint vao, uint32_t count, uint32_t per_draw) {
+    draw_vertices_split_from(vao, 0, count, per_draw);
+}
+
+void draw_vertices_split_from(GLuint vao, uint32_t start, uint32_t count, uint32_t per_draw) {
     constexpr uint32_t split_draws = 64;
     GLint firsts[split_draws];
     GLsizei counts[split_draws];
     glBindVertexArray(vao);
-    uint32_t first = 0;
+    uint32_t first = start;
+    const uint32_t end = start + count;
     do {
         GLsizei draws = 0;
-        for (; draws < static_cast<GLsizei>(split_draws) && first < count; draws++) {
-            uint32_t n = count - first < per_draw ? count - first : per_draw;
+        for (; draws < static_cast<GLsizei>(split_draws) && first < end; draws++) {
+            uint32_t n = end - first < per_draw ? end - first : per_draw;
             firsts[draws] = static_cast<GLint>(first);
             counts[draws] = static_cast<GLsizei>(n);
             first += n;
         }
         glMultiDrawArrays(GL_TRIANGLES, firsts, counts, draws);
-    } while (first < count);
+    } while (first < end);
     glBindVertexArray(0);
 }

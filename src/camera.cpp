@@ -4,6 +4,7 @@
 // here runs unless set_camera or a render target is used.
 #include "canvas.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -134,4 +135,98 @@ bool library_camera_bound() {
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
     return bound != 0 && (static_cast<GLuint>(bound) == window_block ||
                           static_cast<GLuint>(bound) == target_block);
+}
+
+// Screen coordinates (window units, or a target's pixels) to the normalised device coordinates a
+// camera block's projection gives them.
+static Vector2 screen_to_device(Vector2 screen, int width, int height, bool target) {
+    float x = 2.0f * screen.x / static_cast<float>(width) - 1.0f;
+    float y = 2.0f * screen.y / static_cast<float>(height) - 1.0f;
+    return Vector2{x, target ? y : -y};
+}
+
+// A program's own block is read back: it may hold any camera, and nothing else says which. Only
+// an affine one (w = 1) can be inverted here; for anything else every part counts as visible.
+static bool program_camera_to_world(const Vector2 device[4], Vector2 world[4]) {
+    GLint buffer = 0;
+    GLint64 offset = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &buffer);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_START, 0, &offset);
+    if (buffer == 0) {
+        return false;
+    }
+    CameraBlock block = {};
+    glGetNamedBufferSubData(static_cast<GLuint>(buffer), static_cast<GLintptr>(offset), sizeof block,
+                            &block);
+    Matrix m = MatrixMultiply(MatrixTranspose(block.view), MatrixTranspose(block.projection));
+    float det = m.m0 * m.m5 - m.m4 * m.m1;
+    if (m.m3 != 0.0f || m.m7 != 0.0f || m.m15 != 1.0f || !std::isfinite(det) || det == 0.0f) {
+        return false;
+    }
+    for (int i = 0; i < 4; i++) {
+        float x = device[i].x - m.m12, y = device[i].y - m.m13;
+        world[i] = Vector2{(m.m5 * x - m.m4 * y) / det, (-m.m1 * x + m.m0 * y) / det};
+    }
+    return true;
+}
+
+bool visible_world_bounds(Vector2 *world_min, Vector2 *world_max) {
+    const RenderTarget *target = current_render_target();
+    int width = 0, height = 0, pixels_wide = 0, pixels_high = 0;
+    if (target != nullptr) {
+        width = pixels_wide = target->width;
+        height = pixels_high = target->height;
+    } else {
+        GLFWwindow *window = glfwGetCurrentContext();
+        glfwGetWindowSize(window, &width, &height);
+        glfwGetFramebufferSize(window, &pixels_wide, &pixels_high);
+    }
+    if (width <= 0 || height <= 0 || pixels_wide <= 0 || pixels_high <= 0) {
+        return false;
+    }
+    // The surface, cut to the sprites' clip (kept in GL's pixels, bottom-left origin for the
+    // window), a pixel wider on every side so that rounding never loses an edge.
+    float left = 0.0f, top = 0.0f, right = static_cast<float>(width), bottom = static_cast<float>(height);
+    ClipBox clip = current_clip();
+    if (clip.clipped) {
+        float scale_x = static_cast<float>(width) / static_cast<float>(pixels_wide);
+        float scale_y = static_cast<float>(height) / static_cast<float>(pixels_high);
+        float y = target != nullptr ? static_cast<float>(clip.y)
+                                    : static_cast<float>(pixels_high - clip.y - clip.height);
+        left = std::max(left, static_cast<float>(clip.x) * scale_x);
+        right = std::min(right, static_cast<float>(clip.x + clip.width) * scale_x);
+        top = std::max(top, y * scale_y);
+        bottom = std::min(bottom, (y + static_cast<float>(clip.height)) * scale_y);
+    }
+    if (clip.clipped && (clip.width <= 0 || clip.height <= 0)) {
+        *world_min = Vector2{1.0f, 1.0f};
+        *world_max = Vector2{0.0f, 0.0f};
+        return true;
+    }
+    const Vector2 screen[4] = {
+        {left - 1.0f, top - 1.0f}, {right + 1.0f, top - 1.0f}, {right + 1.0f, bottom + 1.0f},
+        {left - 1.0f, bottom + 1.0f}};
+    Vector2 world[4];
+    if (library_camera_bound()) {
+        for (int i = 0; i < 4; i++) {
+            world[i] = screen_to_world(current_camera, screen[i]);
+        }
+    } else {
+        Vector2 device[4];
+        for (int i = 0; i < 4; i++) {
+            device[i] = screen_to_device(screen[i], width, height, target != nullptr);
+        }
+        if (!program_camera_to_world(device, world)) {
+            return false;
+        }
+    }
+    *world_min = world[0];
+    *world_max = world[0];
+    for (int i = 1; i < 4; i++) {
+        world_min->x = std::min(world_min->x, world[i].x);
+        world_min->y = std::min(world_min->y, world[i].y);
+        world_max->x = std::max(world_max->x, world[i].x);
+        world_max->y = std::max(world_max->y, world[i].y);
+    }
+    return true;
 }

@@ -48,3 +48,9 @@ bool textured_quads_use(const Batch *batch, GLuint texture);
 // each counted as a DRAW_BREAK_RESOURCE; nothing when none uses it.
 void draw_queued_uses(GLuint texture);
 bool render_target_texture(GLuint texture); // a live render target's, which free_texture refuses
+
+// The world's axis-aligned rectangle around what the camera bound at binding 0 can show of the
+// surface drawn into, inside the sprites' clip (an empty one, min > max, when the clip shows
+// nothing). False when that cannot be known (a program's block that is not affine, or none):
+// then anything may show.
+bool visible_world_bounds(Vector2 *world_min, Vector2 *world_max);

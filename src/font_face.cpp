@@ -4,6 +4,7 @@
 #include "font_face.h"
 
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
 #include <cstdio>
@@ -121,6 +122,7 @@ void close_font_core(FontCore *core) {
     free(core->data);
     free(core->codepoints.items);
     free(core->tabs.items);
+    free(core->rgba.items);
     for (uint32_t i = 0; core->line_cache != nullptr && i < line_cache_slots; i++) {
         free(core->line_cache[i].glyphs);
     }
@@ -182,21 +184,55 @@ const char *open_font_face_core(FontCore *core, uint8_t *data, uint64_t size, in
                                                                 : "FreeType cannot read the font");
     }
     FT_Face face = core->face;
-    if (!FT_IS_SCALABLE(face)) {
+    // Colour bitmaps (CBDT/CBLC, as Noto Color Emoji) are drawn scaled from a strike; other
+    // bitmap-only fonts are refused.
+    bool color_bitmaps = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && face->num_fixed_sizes > 0;
+    if (!FT_IS_SCALABLE(face) && !color_bitmaps) {
         return refuse(core, "Bitmap-only fonts are not supported");
     }
     // FreeType also reads WOFF, Type 1 and others, which HarfBuzz cannot shape from the bytes.
     if (!FT_IS_SFNT(face) || !has_sfnt_signature(data + directory, size - directory)) {
         return refuse(core, "Only TrueType and OpenType fonts are supported");
     }
-    if (face->num_glyphs <= 0 || face->units_per_EM == 0) {
+    // FreeType fills the em and the metrics of scalable faces only; a bitmap face has them in its
+    // 'head' and 'hhea' tables, which HarfBuzz scales its advances by too.
+    int64_t units_per_em = face->units_per_EM;
+    int64_t ascender = face->ascender, descender = face->descender, height = face->height;
+    if (color_bitmaps) {
+        const TT_Header *head = static_cast<const TT_Header *>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+        const TT_HoriHeader *hhea =
+            static_cast<const TT_HoriHeader *>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+        units_per_em = head != nullptr ? head->Units_Per_EM : 0;
+        if (hhea != nullptr) {
+            ascender = hhea->Ascender;
+            descender = hhea->Descender;
+            height = int64_t{hhea->Ascender} - hhea->Descender + hhea->Line_Gap;
+        }
+    }
+    if (face->num_glyphs <= 0 || units_per_em == 0) {
         return refuse(core, "Font has no glyphs");
     }
     // At 72 dots per inch a point is a pixel, so the character size is the pixel size in 26.6.
     long size_26_6 = std::max(1L, std::lround(pixel_size * 64.0f));
-    if (FT_Set_Char_Size(face, 0, size_26_6, 72, 72) != 0) {
+    if (color_bitmaps) {
+        // The smallest strike at least as large as the size, so glyphs are scaled down, or the
+        // largest there is.
+        int best = 0;
+        for (int i = 1; i < face->num_fixed_sizes; i++) {
+            FT_Pos have = face->available_sizes[best].y_ppem, next = face->available_sizes[i].y_ppem;
+            if ((have < size_26_6 && next > have) || (next >= size_26_6 && next < have)) {
+                best = i;
+            }
+        }
+        if (face->available_sizes[best].y_ppem <= 0 || FT_Select_Size(face, best) != 0) {
+            return refuse(core, "FreeType cannot scale the font to this size");
+        }
+        core->bitmap_scale = static_cast<float>(size_26_6) /
+                             static_cast<float>(face->available_sizes[best].y_ppem);
+    } else if (FT_Set_Char_Size(face, 0, size_26_6, 72, 72) != 0) {
         return refuse(core, "FreeType cannot scale the font to this size");
     }
+    core->color = FT_HAS_COLOR(face);
 
     core->blob = hb_blob_create(reinterpret_cast<const char *>(data), static_cast<unsigned>(size),
                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr);
@@ -211,10 +247,10 @@ const char *open_font_face_core(FontCore *core, uint8_t *data, uint64_t size, in
 
     core->pixel_size = pixel_size;
     core->glyph_count = static_cast<uint32_t>(face->num_glyphs);
-    float scale = pixel_size / static_cast<float>(face->units_per_EM);
-    core->ascender = static_cast<float>(face->ascender) * scale;
-    core->descender = static_cast<float>(face->descender) * scale;
-    core->line_height = static_cast<float>(face->height) * scale;
+    float scale = pixel_size / static_cast<float>(units_per_em);
+    core->ascender = static_cast<float>(ascender) * scale;
+    core->descender = static_cast<float>(descender) * scale;
+    core->line_height = static_cast<float>(height) * scale;
     if (!(core->line_height > 0.0f)) {
         core->line_height = core->ascender - core->descender;
     }
@@ -415,7 +451,94 @@ void layout_text(FontCore *core, const char *utf8, TextLayout *layout) {
     }
 }
 
+// A colour glyph as FreeType renders it (BGRA, premultiplied; or grey coverage) into core->rgba,
+// straight alpha, scaled by `scale`: each pixel the average of the source pixels it covers, taken
+// premultiplied so transparent texels lend no colour.
+static GlyphResult color_bitmap(FontCore *core, const FT_GlyphSlot slot, float scale,
+                                uint32_t max_side, GlyphBitmap *bitmap) {
+    const FT_Bitmap &source = slot->bitmap;
+    if (source.width == 0 || source.rows == 0) {
+        return GlyphResult::empty;
+    }
+    bool bgra = source.pixel_mode == FT_PIXEL_MODE_BGRA;
+    if ((!bgra && source.pixel_mode != FT_PIXEL_MODE_GRAY) || source.pitch <= 0) {
+        return GlyphResult::failed;
+    }
+    uint32_t width = std::max(1u, static_cast<uint32_t>(std::lround(source.width * scale)));
+    uint32_t height = std::max(1u, static_cast<uint32_t>(std::lround(source.rows * scale)));
+    if (width > max_side || height > max_side) {
+        return GlyphResult::too_large;
+    }
+    core->rgba.count = 0;
+    for (uint64_t i = 0; i < uint64_t{width} * height * 4; i++) {
+        grow_list_append(&core->rgba, uint8_t{0});
+    }
+    uint8_t *out = core->rgba.items;
+    for (uint32_t y = 0; y < height; y++) {
+        uint32_t y0 = std::min(source.rows - 1, static_cast<uint32_t>(y / scale));
+        uint32_t y1 = std::max(y0 + 1, std::min(source.rows, static_cast<uint32_t>((y + 1) / scale)));
+        for (uint32_t x = 0; x < width; x++) {
+            uint32_t x0 = std::min(source.width - 1, static_cast<uint32_t>(x / scale));
+            uint32_t x1 =
+                std::max(x0 + 1, std::min(source.width, static_cast<uint32_t>((x + 1) / scale)));
+            uint64_t sum[4] = {0, 0, 0, 0}; // premultiplied red, green, blue, and alpha
+            for (uint32_t sy = y0; sy < y1; sy++) {
+                const uint8_t *row = source.buffer + static_cast<uint64_t>(sy) * source.pitch;
+                for (uint32_t sx = x0; sx < x1; sx++) {
+                    if (bgra) {
+                        sum[0] += row[sx * 4 + 2], sum[1] += row[sx * 4 + 1], sum[2] += row[sx * 4];
+                        sum[3] += row[sx * 4 + 3];
+                    } else {
+                        sum[0] += row[sx], sum[1] += row[sx], sum[2] += row[sx], sum[3] += row[sx];
+                    }
+                }
+            }
+            uint64_t n = uint64_t{y1 - y0} * (x1 - x0);
+            uint8_t *pixel = out + (uint64_t{y} * width + x) * 4;
+            pixel[3] = static_cast<uint8_t>((sum[3] + n / 2) / n);
+            for (int c = 0; c < 3 && sum[3] > 0; c++) {
+                pixel[c] = static_cast<uint8_t>(std::min<uint64_t>(255, (sum[c] * 255 + sum[3] / 2) / sum[3]));
+            }
+        }
+    }
+    *bitmap = GlyphBitmap{out,
+                          static_cast<int32_t>(width * 4),
+                          width,
+                          height,
+                          static_cast<int32_t>(std::lround(slot->bitmap_left * scale)),
+                          static_cast<int32_t>(std::lround(slot->bitmap_top * scale)),
+                          true};
+    return GlyphResult::drawn;
+}
+
 GlyphResult render_glyph(FontCore *core, uint32_t glyph, uint32_t max_side, GlyphBitmap *bitmap) {
+    if (core->color && glyph < core->glyph_count) {
+        // FreeType renders CBDT bitmaps and, where it can, COLR layers in colour.
+        if (FT_Load_Glyph(core->face, glyph, FT_LOAD_COLOR) != 0) {
+            return GlyphResult::failed;
+        }
+        FT_GlyphSlot slot = core->face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            if (slot->outline.n_points == 0) {
+                return GlyphResult::empty;
+            }
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            if (((int64_t{box.xMax} + 63) >> 6) - (int64_t{box.xMin} >> 6) > max_side ||
+                ((int64_t{box.yMax} + 63) >> 6) - (int64_t{box.yMin} >> 6) > max_side) {
+                return GlyphResult::too_large;
+            }
+            if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+                return GlyphResult::failed;
+            }
+        } else if (slot->format != FT_GLYPH_FORMAT_BITMAP) {
+            return GlyphResult::failed;
+        }
+        float scale = slot->format == FT_GLYPH_FORMAT_BITMAP && core->bitmap_scale > 0.0f
+                          ? core->bitmap_scale
+                          : 1.0f;
+        return color_bitmap(core, slot, scale, max_side, bitmap);
+    }
     if (glyph >= core->glyph_count ||
         FT_Load_Glyph(core->face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0) {
         return GlyphResult::failed;

@@ -45,6 +45,11 @@ struct FontCore {
     GrowList<uint32_t> codepoints; // one line's code points, reused
     GrowList<uint8_t> tabs;        // 1 where that code point was a tab
     ShapedLine *line_cache;        // line_cache_slots of them, made at the first layout
+    // Colour fonts (FT_HAS_COLOR): glyphs come out as RGBA. A font of colour bitmaps (CBDT) has
+    // no outlines: it is drawn from its nearest strike, scaled by bitmap_scale to pixel_size.
+    bool color;
+    float bitmap_scale;         // 0 for outline fonts
+    GrowList<uint8_t> rgba;     // the last colour glyph, straight alpha, reused
 };
 
 // Why the bytes cannot be a font vantrel reads, before FreeType sees them, or null: empty, too
@@ -90,12 +95,14 @@ void layout_text(FontCore *core, const char *utf8, TextLayout *layout);
 // bytes it used: an ill-formed sequence becomes one U+FFFD for each maximal invalid subpart.
 uint32_t next_code_point(const char **text);
 
-// A glyph's coverage as FreeType renders it (grey, light hinting), at most max_side pixels a side.
+// A glyph's coverage as FreeType renders it (grey, light hinting), at most max_side pixels a side;
+// a colour font's glyph in its colours, RGBA, scaled to the pixel size.
 struct GlyphBitmap {
     const uint8_t *pixels; // rows top to bottom, `pitch` bytes apart; owned by the face's slot
     int32_t pitch;
     uint32_t width, height;
     int32_t left, top; // from the pen position to the bitmap's left column and top row, y up
+    bool rgba = false; // four bytes a pixel, straight alpha (a colour font's); else coverage
 };
 enum class GlyphResult { drawn, empty, too_large, failed };
 GlyphResult render_glyph(FontCore *core, uint32_t glyph, uint32_t max_side, GlyphBitmap *bitmap);

@@ -7,6 +7,7 @@
 #include "driver.h"
 #include "effects.h"
 #include "quad_geometry.h" // and vantrel.h
+#include "sprite_mesh.h"
 #include "texture_sizes.h"
 
 #include <cassert>
@@ -220,6 +221,25 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
+// all white, and under the library's camera on a software rasteriser without perspective.
+static GLuint sprite_run_program(const SpriteRun *run, bool all_white, SpriteEffect *effect) {
+    bool affine = run->choices.affine && library_camera_bound();
+    return effect != nullptr ? effect_program_for_run(effect, all_white, affine, run->texture_width,
+                                                      run->texture_height)
+                             : run->programs[all_white][affine];
+}
+
+static void count_pipeline_sprites(const SpriteRun *run, uint32_t sprites) {
+    if (run->choices.pipeline_flushes) {
+        if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
+            glFlush();
+            sprites_since_pipeline_flush = 0;
+        }
+        sprites_since_pipeline_flush += sprites;
+    }
+}
+
 // The run's texture reaches the unit only now, when the sprites are drawn, and at every draw:
 // the unit may hold what a deleted name left there, or the texture a reused name named before.
 // Where the batch's choices say so (white_runs), a run tinted all white draws without the tint:
@@ -234,30 +254,19 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
-        const DriverChoices &choices = run->choices;
-        bool white = choices.white_runs && tints == UINT32_MAX;
-        bool affine = choices.affine && library_camera_bound();
+        bool white = run->choices.white_runs && tints == UINT32_MAX;
         // Smooth shapes draw under their own program, and through an effect under its program
         // of shape.frag.
         GLuint program;
         if (run->texture == shape_run) {
             program = effect != nullptr ? effect_program_for_shapes(effect) : run->shape_program;
         } else {
-            program = effect != nullptr ? effect_program_for_run(effect, white, affine,
-                                                                 run->texture_width,
-                                                                 run->texture_height)
-                                        : run->programs[white][affine];
+            program = sprite_run_program(run, white, effect);
         }
         if (program != batch->program) {
             glUseProgram(program);
         }
-        if (choices.pipeline_flushes) {
-            if (sprites_since_pipeline_flush >= sprites_per_pipeline_flush) {
-                glFlush();
-                sprites_since_pipeline_flush = 0;
-            }
-            sprites_since_pipeline_flush += batch->vertex_count;
-        }
+        count_pipeline_sprites(run, batch->vertex_count);
         glBindTextureUnit(sprite_texture_unit, run->texture == 0 || run->texture == shape_run
                                                    ? white_texture
                                                    : static_cast<GLuint>(run->texture));
@@ -327,24 +336,33 @@ static inline uint32_t pack_tint(Vector4 tint) {
 // A sprite whose corners are known, as {x0, y0, x1, y1} of corners 0 and 1 and of corners 2 and 3
 // in the unit quad's order (-x, +y), (-x, -y), (+x, -y), (+x, +y). Any non-finite corner or
 // region edge drops the sprite whole, before it can end a run.
-[[gnu::always_inline]] static inline void queue_sprite(Batch *batch, GLuint texture, Rect region,
-                                                       Float4 first, Float4 second, Vector4 tint) {
-    // The region's edges {left, top, right, bottom}. A negative extent keeps the region where a
-    // positive one puts it, x to x + |width|, and swaps which edge lands on which side: left is
-    // x + max(-width, 0), right x + max(width, 0). The max keeps a NaN, which drops the sprite.
+// The region's edges {left, top, right, bottom} in texels; false when any of them or of the
+// corners is not finite, and the sprite is dropped whole.
+[[gnu::always_inline]] static inline bool sprite_edges(Rect region, Float4 first, Float4 second,
+                                                       Float4 *out) {
+    // A negative extent keeps the region where a positive one puts it, x to x + |width|, and
+    // swaps which edge lands on which side: left is x + max(-width, 0), right x + max(width, 0).
+    // The max keeps a NaN, which drops the sprite.
     const Float4 zero = {0.0f, 0.0f, 0.0f, 0.0f}, flip = {-1.0f, -1.0f, 1.0f, 1.0f};
     Float4 rect = join(&region, &region.width);
     Float4 offset = __builtin_shufflevector(rect, rect, 2, 3, 2, 3) * flip;
     offset = offset < zero ? zero : offset;
     Float4 edges = __builtin_shufflevector(rect, rect, 0, 1, 0, 1) + offset;
+    *out = edges;
     // x - x is 0 for every finite x and NaN for an infinity or a NaN.
     Float4 check = (first - first) + (second - second) + (edges - edges);
 #if defined(__SSE2__)
-    if (_mm_movemask_ps(_mm_cmpunord_ps(check, check)) != 0) {
+    return _mm_movemask_ps(_mm_cmpunord_ps(check, check)) == 0;
 #else
     check += __builtin_shufflevector(check, check, 2, 3, 0, 1);
-    if (check[0] + check[1] != 0.0f) {
+    return check[0] + check[1] == 0.0f;
 #endif
+}
+
+[[gnu::always_inline]] static inline void queue_sprite(Batch *batch, GLuint texture, Rect region,
+                                                       Float4 first, Float4 second, Vector4 tint) {
+    Float4 edges;
+    if (!sprite_edges(region, first, second, &edges)) {
         return;
     }
     // Packed first: a Vector4 kept whole for the call below would go through the stack.
@@ -360,6 +378,18 @@ static inline uint32_t pack_tint(Vector4 tint) {
     write_record(batch, first, second, edges, packed);
 }
 
+// Corners 0 and 1 are {x0, y1, x0, y0}, corners 2 and 3 {x1, y0, x1, y1}: the centre plus and
+// minus the same signed half extents, x - h being exactly x + -h.
+[[gnu::always_inline]] static inline void placed_corners(Vector2 position, Vector2 size,
+                                                         Float4 *first, Float4 *second) {
+    const Float4 signs = {-1.0f, 1.0f, -1.0f, -1.0f};
+    Float4 placed = join(&position, &size);
+    Float4 centre = __builtin_shufflevector(placed, placed, 0, 1, 0, 1) + 0.0f;
+    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f * signs;
+    *first = centre + half;
+    *second = centre - half;
+}
+
 // Asserted, not set up lazily: set-up compiles shaders and needs the caller's current context.
 void draw_sprite_trans(GLuint texture, Rect region, Matrix transform, Vector4 tint) {
     assert(sprite_batch != NULL && "sprite_batch is null, was setup_sprites() called?");
@@ -373,13 +403,9 @@ void draw_sprite(GLuint texture, Rect region, Vector2 position, Vector2 size, Ve
         // draw_sprite_trans owns the set-up assertion and its message.
         draw_sprite_trans(texture, region, MatrixIdentity(), tint);
     }
-    // Corners 0 and 1 are {x0, y1, x0, y0}, corners 2 and 3 {x1, y0, x1, y1}: the centre plus
-    // and minus the same signed half extents, x - h being exactly x + -h.
-    const Float4 signs = {-1.0f, 1.0f, -1.0f, -1.0f};
-    Float4 placed = join(&position, &size);
-    Float4 centre = __builtin_shufflevector(placed, placed, 0, 1, 0, 1) + 0.0f;
-    Float4 half = __builtin_shufflevector(placed, placed, 2, 3, 2, 3) * 0.5f * signs;
-    queue_sprite(sprite_batch, texture, region, centre + half, centre - half, tint);
+    Float4 first, second;
+    placed_corners(position, size, &first, &second);
+    queue_sprite(sprite_batch, texture, region, first, second, tint);
 }
 
 // The general form: any matrix, through the four shared corners.
@@ -432,4 +458,88 @@ void push_shape_record(Batch *batch, const float words[12], Vector4 colour) {
 bool sprite_run_uses(const Batch *batch, GLuint texture) {
     const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
     return batch->vertex_count != 0 && run->texture == texture;
+}
+
+// SPRITES THAT STAY ON THE GPU. A sprite mesh (meshes.cpp) keeps records in the format above in
+// a buffer of its own, made by make_sprite_record exactly as draw_sprite would queue them, and
+// draws them as a run of their own: the queued run ends first (so what lies beneath is drawn
+// first, as at any early draw), then the records draw with the program, texture binding, state
+// and pipeline flushes a queued run of that texture and those tints would have, through the
+// mesh's transform, and the next queued sprite starts a new run.
+
+Float4 sprite_texel_size(GLuint texture) {
+    TextureSize size = texture == 0 ? TextureSize{1, 1, true} : texture_size(texture);
+    float width = 1.0f / static_cast<float>(size.width);
+    float height = 1.0f / static_cast<float>(size.height);
+    return Float4{width, height, width, height};
+}
+
+bool make_sprite_record(Rect region, Vector2 position, Vector2 size, Vector4 tint,
+                        Float4 texel_size, SpriteRecord *record) {
+    Float4 first, second, edges;
+    placed_corners(position, size, &first, &second);
+    if (!sprite_edges(region, first, second, &edges)) {
+        return false;
+    }
+    uint32_t packed = pack_tint(tint);
+    Float4 uv = edges * texel_size;
+    uint8_t *at = reinterpret_cast<uint8_t *>(record);
+    store_float4(at, first);
+    store_float4(at + 16, second);
+    store_float4(at + 32, uv);
+    std::memcpy(at + 48, &packed, sizeof packed);
+    return true;
+}
+
+void begin_resident_sprites(Batch *batch, GLuint texture, bool all_white, bool opaque,
+                            const Matrix &transform) {
+    for (uint64_t i = 0; i < batches.count && batches.items[i] != batch; i++) {
+        if (batches.items[i]->vertex_count != 0) {
+            flush_batch_because(batches.items[i], DRAW_BREAK_MESH);
+        }
+    }
+    if (batch->vertex_count != 0) {
+        flush_batch_because(batch, DRAW_BREAK_MESH);
+    }
+    SpriteRun *run = static_cast<SpriteRun *>(batch->user_data);
+    // The run's texture as a queued run would have it, for an effect's sizes; closed again
+    // below, so the next sprite starts a run of its own.
+    start_run(run, texture);
+    SpriteEffect *effect = current_sprite_effect();
+    use_sprite_draw_state(effect == nullptr && opaque);
+    apply_draw_state();
+    glUseProgram(sprite_run_program(run, all_white && run->choices.white_runs, effect));
+    run->texture = closed_run;
+    // Only the x and y rows, as draw_sprite_trans places corners: z and w stay as the records'.
+    Matrix placed = MatrixIdentity();
+    placed.m0 = transform.m0;
+    placed.m4 = transform.m4;
+    placed.m12 = transform.m12;
+    placed.m1 = transform.m1;
+    placed.m5 = transform.m5;
+    placed.m13 = transform.m13;
+    glUniformMatrix4fv(sprite_transform_location, 1, GL_TRUE, &placed.m0);
+    glBindTextureUnit(sprite_texture_unit, texture == 0 ? white_texture : texture);
+}
+
+void draw_resident_range(Batch *batch, GLuint buffer, uint32_t first, uint32_t count,
+                         uint64_t bytes_uploaded) {
+    if (count == 0) {
+        return;
+    }
+    count_draw(uint64_t{sprite_record_vertices} * count, bytes_uploaded);
+    count_pipeline_sprites(static_cast<const SpriteRun *>(batch->user_data), count);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, pulled_records_binding, buffer);
+    draw_vertices_split_from(batch->vao, sprite_record_vertices * first,
+                             sprite_record_vertices * count, sprite_vertices_per_draw);
+}
+
+// The identity again for the queued runs this program draws, and GL's fixed state for whatever
+// the program does next, as after flush_queued_batches.
+void end_resident_sprites() {
+    Matrix identity = MatrixIdentity();
+    glUniformMatrix4fv(sprite_transform_location, 1, GL_TRUE, &identity.m0);
+    glUseProgram(0);
+    use_fixed_draw_state();
+    apply_draw_state();
 }

@@ -74,8 +74,12 @@ static uint32_t choose_page_side(const FontCore &core) {
     GLint max_texture = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
     const FT_BBox &box = core.face->bbox;
-    double scale = core.pixel_size / static_cast<double>(core.face->units_per_EM);
-    double need = std::max(static_cast<double>(box.xMax) - box.xMin,
+    // A bitmap face (colour bitmaps) has no em or box FreeType fills: its glyphs are the
+    // strike's scaled to the pixel size, about the pixel size a side.
+    double em = core.face->units_per_EM > 0 ? core.face->units_per_EM : 1.0;
+    double scale = core.face->units_per_EM > 0 ? core.pixel_size / em : 0.0;
+    double need = core.face->units_per_EM > 0 ? 0.0 : 1.5 * core.pixel_size;
+    need += std::max(static_cast<double>(box.xMax) - box.xMin,
                            static_cast<double>(box.yMax) - box.yMin) *
                       scale +
                   4.0;
@@ -114,7 +118,7 @@ static FontFace *finish_font(uint32_t id, const LogPath &shown, const FontCore &
         fail_out_of_memory("a glyph table", uint64_t{font->core.glyph_count} * sizeof(GlyphSlot));
     }
     font->page_side = choose_page_side(font->core);
-    uint64_t page_bytes = uint64_t{font->page_side} * font->page_side;
+    uint64_t page_bytes = uint64_t{font->page_side} * font->page_side * (core.color ? 4 : 1);
     font->page_limit =
         static_cast<uint32_t>(std::max<uint64_t>(1, atlas_bytes_per_font / page_bytes));
     grow_list_append(&loaded_fonts, font);
@@ -279,9 +283,12 @@ Vector2 measure_text(FontFace *font, const char *utf8) {
 // One page, twice: the texture, filtered linearly for transformed text, and a view of its texels
 // filtered nearest for draw_text, whose texels land on pixels one to one. Nearest makes that
 // exact whatever the driver's filtering precision, and is the cheaper sample.
-static void set_page_sampling(GLuint texture, GLint filter) {
+// A colour font's pages are RGBA8, its glyphs' own colours, read as they are.
+static void set_page_sampling(GLuint texture, GLint filter, bool color) {
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-    glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    if (!color) {
+        glTextureParameteriv(texture, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
     glTextureParameteri(texture, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTextureParameteri(texture, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTextureParameteri(texture, GL_TEXTURE_MIN_FILTER, filter);
@@ -292,12 +299,14 @@ static void add_page(FontFace *font) {
     AtlasPage page = {};
     glCreateTextures(GL_TEXTURE_2D, 1, &page.texture);
     GLsizei side = static_cast<GLsizei>(font->page_side);
-    glTextureStorage2D(page.texture, 1, GL_R8, side, side);
-    set_page_sampling(page.texture, GL_LINEAR);
+    bool color = font->core.color;
+    GLenum format = color ? GL_RGBA8 : GL_R8;
+    glTextureStorage2D(page.texture, 1, format, side, side);
+    set_page_sampling(page.texture, GL_LINEAR, color);
     // A view's name must be new, never bound: glGenTextures, not glCreateTextures.
     glGenTextures(1, &page.nearest);
-    glTextureView(page.nearest, GL_TEXTURE_2D, page.texture, GL_R8, 0, 1, 0, 1);
-    set_page_sampling(page.nearest, GL_NEAREST);
+    glTextureView(page.nearest, GL_TEXTURE_2D, page.texture, format, 0, 1, 0, 1);
+    set_page_sampling(page.nearest, GL_NEAREST, color);
     grow_list_append(&font->pages, page);
 }
 
@@ -354,7 +363,8 @@ static void store_glyph(FontFace *font, GlyphSlot *slot, const GlyphBitmap &bitm
         restart_atlas(font);
         find_room(font, width, height, &x, &y); // an empty page holds any glyph render_glyph passes
     }
-    uint32_t stride = (width + 3) & ~3u;
+    uint32_t texel = bitmap.rgba ? 4 : 1;
+    uint32_t stride = (width * texel + 3) & ~3u;
     uint64_t bytes = uint64_t{stride} * height;
     if (bytes > font->upload_capacity) {
         void *grown = realloc(font->upload, bytes);
@@ -366,13 +376,13 @@ static void store_glyph(FontFace *font, GlyphSlot *slot, const GlyphBitmap &bitm
     }
     memset(font->upload, 0, bytes);
     for (uint32_t row = 0; row < bitmap.height; row++) {
-        memcpy(font->upload + (row + 1) * stride + 1, bitmap.pixels + row * bitmap.pitch,
-               bitmap.width);
+        memcpy(font->upload + (row + 1) * stride + texel, bitmap.pixels + row * bitmap.pitch,
+               uint64_t{bitmap.width} * texel);
     }
     GLuint texture = font->pages.items[font->current_page].texture;
     glTextureSubImage2D(texture, 0, static_cast<GLint>(x), static_cast<GLint>(y),
-                        static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED,
-                        GL_UNSIGNED_BYTE, font->upload);
+                        static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                        bitmap.rgba ? GL_RGBA : GL_RED, GL_UNSIGNED_BYTE, font->upload);
     *slot = GlyphSlot{static_cast<uint16_t>(x + 1),
                       static_cast<uint16_t>(y + 1),
                       static_cast<uint16_t>(bitmap.width),
@@ -426,8 +436,10 @@ static void queue_chain_layout(const TextLayout &layout, Vector4 tint, bool near
         const AtlasPage &page = face->pages.items[slot->page];
         Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
                        static_cast<float>(slot->width), static_cast<float>(slot->height)};
+        // A colour glyph keeps its own colours; the tint's alpha still fades it.
+        Vector4 shade = face->core.color ? Vector4{1.0f, 1.0f, 1.0f, tint.w} : tint;
         push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
-                            tint);
+                            shade);
     }
 }
 
@@ -444,8 +456,11 @@ static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool near
     }
     assert(font != NULL && utf8 != NULL && "text needs a font from load_font() and a string");
     assert(font_loaded(font) && "text drawn with a freed font, load it again");
-    if (font->fallbacks.count != 0) {
-        lay_out_text(font, utf8);
+    if (font->fallbacks.count != 0 || font->core.color) {
+        lay_out_text(font, utf8); // then build_chain has made the chain, font alone or more
+        if (font->fallbacks.count == 0) {
+            build_chain(font);
+        }
         queue_chain_layout(font->layout, tint, nearest, place);
         return;
     }

@@ -445,4 +445,81 @@ TEST_F(Paragraph, ChineseNameInALatinLineDrawsFromTheFallbackFont) {
     flush_batches();
 }
 
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels; // rows top to bottom
+    const uint8_t *at(int x, int y) const { return &pixels[(size_t(y) * width + x) * 4]; }
+};
+Rgba read_rgba() {
+    Rgba frame;
+    glfwGetFramebufferSize(vt::test_window(), &frame.width, &frame.height);
+    std::vector<uint8_t> rows(size_t(frame.width) * frame.height * 4);
+    glFinish();
+    glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    frame.pixels.resize(rows.size());
+    size_t row = size_t(frame.width) * 4;
+    for (int y = 0; y < frame.height; y++) {
+        memcpy(&frame.pixels[y * row], &rows[(frame.height - 1 - y) * row], row);
+    }
+    return frame;
+}
+
+// What a frame shows of a colour emoji: its yellow pixels (the face of U+1F600), the brightest
+// red, and the rows they span.
+struct EmojiPixels {
+    int yellow = 0, brightest = 0, top = 1 << 30, bottom = -1;
+};
+EmojiPixels emoji_pixels(const Rgba &f, int left, int right) {
+    EmojiPixels seen;
+    for (int y = 0; y < f.height; y++) {
+        for (int x = left; x < right; x++) {
+            const uint8_t *p = f.at(x, y);
+            seen.brightest = std::max(seen.brightest, int(p[0]));
+            if (p[0] > 0 || p[1] > 0 || p[2] > 0) {
+                seen.top = std::min(seen.top, y), seen.bottom = std::max(seen.bottom, y);
+            }
+            seen.yellow += p[0] > 2 * p[2] + 40 && p[1] > 2 * p[2] + 20;
+        }
+    }
+    return seen;
+}
+
+// Noto Color Emoji is CBDT bitmaps at 109 px: drawn in its own colours whatever the tint's, the
+// tint's alpha fading it, scaled to the face's pixel size, alone and as a fallback.
+// Faults: colour fonts refused or drawn as coverage (white or tinted), the tint's colour
+// multiplied in, the strike drawn at 109 px, premultiplied texels blended as straight ones.
+TEST_F(Paragraph, ColourEmojiDrawsInItsOwnColoursAtThePixelSize) {
+    const char *grin = "\xf0\x9f\x98\x80"; // U+1F600
+    FontFace *emoji = font(32, TEST_EMOJI_FONT);
+    draw_text(emoji, grin, Vector2{40, 40}, Vector4{1, 0, 0, 1});
+    flush_batches();
+    EmojiPixels opaque = emoji_pixels(read_rgba(), 0, 800);
+    EXPECT_GT(opaque.yellow, 200) << "the face is not yellow";
+    EXPECT_GE(opaque.brightest, 230);
+    int rows = opaque.bottom - opaque.top + 1;
+    EXPECT_GE(rows, 26) << "smaller than 32 px";
+    EXPECT_LE(rows, 40) << "larger than 32 px";
+    EXPECT_NEAR(measure_text(emoji, grin).y, font_metrics(emoji).line_height, 0.01f);
+
+    clear();
+    draw_text(emoji, grin, Vector2{40, 40}, Vector4{1, 1, 1, 0.5f});
+    flush_batches();
+    EmojiPixels faded = emoji_pixels(read_rgba(), 0, 800);
+    EXPECT_NEAR(faded.brightest, opaque.brightest / 2, 12) << "the tint's alpha not applied";
+    EXPECT_GT(faded.yellow, 200);
+
+    FontFace *latin = font(32);
+    add_fallback_font(latin, emoji);
+    clear();
+    // DejaVu Sans has U+1F600 in black and white, but no U+1F31F (a glowing star, yellow).
+    std::string line = std::string("ok ") + "\xf0\x9f\x8c\x9f";
+    float before = measure_text(latin, "ok ").x;
+    draw_paragraph(latin, line.c_str(), Vector2{40, 40}, TextBox{0, ALIGN_LEFT, 0}, Vector4{1, 1, 1, 1});
+    flush_batches();
+    Rgba mixed = read_rgba();
+    EmojiPixels after = emoji_pixels(mixed, int(40 + before), 800);
+    EXPECT_GT(after.yellow, 200) << "the emoji did not come from the fallback";
+    EXPECT_EQ(emoji_pixels(mixed, 0, int(40 + before)).yellow, 0) << "'ok' drawn in colour";
+}
+
 } // namespace
