@@ -39,5 +39,11 @@ DriverChoices decide_driver_choices() {
         }
         software = software_rasteriser();
     }
-    return DriverChoices{software, software, software, software};
+    DriverChoices choices = {};
+    choices.software = software;
+    choices.white_runs = software;
+    choices.solid_runs = software;
+    choices.affine = software;
+    choices.pipeline_flushes = software;
+    return choices;
 }

@@ -11,6 +11,7 @@
 struct DriverChoices {
     bool software;         // a software rasteriser, as the driver says or VANTREL_DRIVER forces
     bool white_runs;       // a run tinted all white draws with sprite_untinted.frag
+    bool solid_runs;       // a run of texture 0 draws the tint alone, fetching no white texel
     bool affine;           // under the library's camera, sprites interpolate without perspective
     bool pipeline_flushes; // a glFlush every sprites_per_pipeline_flush sprites (sprites.cpp)
 };

@@ -28,17 +28,21 @@ Batch *sprite_batch = nullptr;
 // The tint is per sprite, so no tint ever ends a run. Every flush, early or at flush_batches,
 // also closes the run, so the next sprite starts a new one and asks GL about its texture again:
 // a name deleted and handed out anew in between is then sized and bound as what it now names.
+static constexpr int run_kinds_count = 3; // RunKind, below
+
 struct SpriteRun {
     Float4 texel_size; // 1 / {width, height, width, height}: texels to texture coordinates
     uint64_t texture;  // the run's texture as the caller named it; 0: solid; closed_run: none
     float texture_width, texture_height; // texels, for an effect
     bool opaque;       // the texture samples alpha 1 everywhere: the white texel, or no alpha bits
     DriverChoices choices; // as decided when the batch was made
-    // By [tinted all white][drawn under the library's camera]: sprite.frag or sprite_untinted.frag,
-    // with perspective or without. [0][0] is the batch's program; the others are 0 where the
-    // batch's choices leave them unused (white_runs, affine).
-    GLuint programs[2][2];
-    GLuint shape_program; // assets/shape.vert and shape.frag: the smooth shapes' runs
+    // By [RunKind][drawn under the library's camera], with perspective or without.
+    // [run_tinted][0] is the batch's program; the others are 0 where the batch's choices leave
+    // them unused (white_runs, solid_runs, affine).
+    GLuint programs[run_kinds_count][2];
+    // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
+    // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
+    GLuint shape_programs[5];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -65,13 +69,17 @@ static uint32_t sprites_since_pipeline_flush = 0;
 // may hold any projection, so its draws keep perspective; on a GPU the division is free, so only
 // software rasterisers get the second pair of programs (DriverChoices::affine).
 
-// A sprite fragment shader; `affine`, with INTERPOLATION defined as noperspective just after its
-// #version line, where the preprocessor allows a definition.
-static GLuint load_sprite_fragment(const char *path, bool affine) {
-    if (!affine) {
-        return load_shader(path, GL_FRAGMENT_SHADER);
+// The programs of a run, by kind: the texel times the tint, the texel alone (all white), the tint
+// alone (texture 0: sprite.frag with SOLID defined, no texel fetched).
+enum RunKind { run_tinted, run_white, run_solid, run_kinds };
+static_assert(run_kinds == run_kinds_count);
+
+// A sprite shader with `defines` (#define lines, or none) just after its #version line, where the
+// preprocessor allows a definition.
+static GLuint load_sprite_shader(const char *path, GLenum stage, const char *defines) {
+    if (defines[0] == 0) {
+        return load_shader(path, stage);
     }
-    const char *define = "#define INTERPOLATION noperspective\n";
     GrowList<uint8_t> file = {};
     read_file(path, &file);
     uint64_t line_end = 0;
@@ -83,24 +91,30 @@ static GLuint load_sprite_fragment(const char *path, bool affine) {
     for (uint64_t i = 0; i < line_end; i++) {
         grow_list_append(&source, file.items[i]);
     }
-    for (const char *c = define; *c != 0; c++) {
+    for (const char *c = defines; *c != 0; c++) {
         grow_list_append(&source, static_cast<uint8_t>(*c));
     }
     for (uint64_t i = line_end; i < file.count; i++) {
         grow_list_append(&source, file.items[i]);
     }
     grow_list_append(&source, uint8_t{0});
-    GLuint shader =
-        compile_shader(path, reinterpret_cast<const char *>(source.items), GL_FRAGMENT_SHADER);
+    GLuint shader = compile_shader(path, reinterpret_cast<const char *>(source.items), stage);
     free(source.items);
     free(file.items);
     return shader;
 }
 
-static GLuint sprite_program(const char *fragment_path, bool affine) {
+static GLuint sprite_program(RunKind kind, bool affine) {
+    static const char *const fragment_defines[2][run_kinds] = {
+        {"", "", "#define SOLID\n"},
+        {"#define INTERPOLATION noperspective\n", "#define INTERPOLATION noperspective\n",
+         "#define INTERPOLATION noperspective\n#define SOLID\n"},
+    };
+    const char *fragment = kind == run_white ? "assets/sprite_untinted.frag" : "assets/sprite.frag";
     // Two statements, so the vertex shader's file is read and compiled first.
     GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
-    GLuint fragment_shader = load_sprite_fragment(fragment_path, affine);
+    GLuint fragment_shader =
+        load_sprite_shader(fragment, GL_FRAGMENT_SHADER, fragment_defines[affine][kind]);
     return create_program(vertex_shader, fragment_shader, 0);
 }
 
@@ -128,10 +142,6 @@ static void draw_run_early(Batch *batch, DrawBreak kind) {
         }
     }
     flush_batch_because(batch, kind);
-}
-
-bool sprite_affine_variants() {
-    return driver_choices.affine;
 }
 
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
@@ -174,14 +184,27 @@ Batch *create_sprite_batch() {
     run->choices = decide_driver_choices();
     driver_choices = run->choices;
     for (int affine = 0; affine < (run->choices.affine ? 2 : 1); affine++) {
-        run->programs[0][affine] = sprite_program("assets/sprite.frag", affine != 0);
+        run->programs[run_tinted][affine] = sprite_program(run_tinted, affine != 0);
         if (run->choices.white_runs) {
-            run->programs[1][affine] = sprite_program("assets/sprite_untinted.frag", affine != 0);
+            run->programs[run_white][affine] = sprite_program(run_white, affine != 0);
+        }
+        if (run->choices.solid_runs) {
+            run->programs[run_solid][affine] = sprite_program(run_solid, affine != 0);
         }
     }
-    batch->program = run->programs[0][0];
-    run->shape_program = create_program(load_shader("assets/shape.vert", GL_VERTEX_SHADER),
-                                        load_shader("assets/shape.frag", GL_FRAGMENT_SHADER), 0);
+    batch->program = run->programs[run_tinted][0];
+    // llvmpipe runs every branch of a fragment shader under a mask, so a run of one kind draws
+    // with the shader compiled for that kind alone (1000 circles: a frame 1.6x as long with all
+    // kinds compiled in).
+    const char *kinds[5] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+                            "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
+                            "#define SHAPE_KIND 5\n"};
+    for (int k = 0; k < 5; k++) {
+        GLuint vertex_shader = load_shader("assets/shape.vert", GL_VERTEX_SHADER);
+        run->shape_programs[k] = create_program(
+            vertex_shader, load_sprite_shader("assets/shape.frag", GL_FRAGMENT_SHADER, kinds[k]),
+            0);
+    }
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
@@ -221,13 +244,36 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
+// it, else the one for any kind. Asked once a run, at its flush, as the tints are.
+static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
+    const uint8_t *kind = batch->vertices + 11 * sizeof(float);
+    float first = 0.0f;
+    std::memcpy(&first, kind, sizeof first);
+    for (uint32_t i = 1; i < batch->vertex_count; i++) {
+        float other;
+        std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
+        if (other != first) {
+            return run->shape_programs[0];
+        }
+    }
+    return first == 2.0f   ? run->shape_programs[1]
+           : first == 3.0f ? run->shape_programs[2]
+           : first == 4.0f ? run->shape_programs[3]
+           : first == 5.0f ? run->shape_programs[4]
+                           : run->shape_programs[0];
+}
+
 // The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
 // all white, and under the library's camera on a software rasteriser without perspective.
 static GLuint sprite_run_program(const SpriteRun *run, bool all_white, SpriteEffect *effect) {
     bool affine = run->choices.affine && library_camera_bound();
+    RunKind kind = run->texture == 0 && run->choices.solid_runs ? run_solid
+                   : all_white                                  ? run_white
+                                                                : run_tinted;
     return effect != nullptr ? effect_program_for_run(effect, all_white, affine, run->texture_width,
                                                       run->texture_height)
-                             : run->programs[all_white][affine];
+                             : run->programs[kind][affine];
 }
 
 static void count_pipeline_sprites(const SpriteRun *run, uint32_t sprites) {
@@ -259,7 +305,8 @@ void sprite_flush_callback(Batch *batch) {
         // of shape.frag.
         GLuint program;
         if (run->texture == shape_run) {
-            program = effect != nullptr ? effect_program_for_shapes(effect) : run->shape_program;
+            program = effect != nullptr ? effect_program_for_shapes(effect)
+                                        : shape_run_program(batch, run);
         } else {
             program = sprite_run_program(run, white, effect);
         }

@@ -186,14 +186,15 @@ TEST_F(DriverChoices, SoftwareAndHardwareChoicesDrawTheSamePixels) {
     Frame software = frame_under("software");
     Frame hardware = frame_under("hardware");
 
-    // Each side took its own path: llvmpipe's flushes, and its white-run and affine programs beside
-    // the tinted one, against no flush and the tinted program alone; the smooth shapes' program
-    // draws on both.
+    // Each side took its own path: llvmpipe's flushes, and its white-run, solid-run and affine
+    // programs beside the tinted one, against no flush and the tinted program alone; the smooth
+    // shapes' programs draw on both: the one for any kind (the circle and the line in one run)
+    // and the one for boxes alone (the circle in the render target).
     EXPECT_GT(software.flushes, 0u);
     EXPECT_EQ(hardware.flushes, 0u);
-    EXPECT_EQ(hardware.sprite_programs.size(), 2u) << "the tinted program and the shapes'";
-    EXPECT_EQ(software.sprite_programs.size(), hardware.sprite_programs.size() + 3)
-        << "tinted and white, with and without perspective";
+    EXPECT_EQ(hardware.sprite_programs.size(), 3u) << "the tinted program and the shapes' two";
+    EXPECT_EQ(software.sprite_programs.size(), hardware.sprite_programs.size() + 5)
+        << "tinted, white and solid, with and without perspective";
 
     // A frame worth comparing: many colours, from the gradients filtered and blended.
     std::set<uint32_t> colours;
