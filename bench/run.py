@@ -809,6 +809,15 @@ SHAPE_SCENES = [  # (scene, label, SDL forms: the best first)
     ("plot", "polyline of 10k points, 1 px", ["geometry", "drawlines"]),
 ]
 
+# Smooth shapes: vantrel's default against SDL2's geometry (hard-edged: SDL2 has no anti-aliasing
+# of its own) and cairo's image surface (anti-aliased, on the CPU), with vantrel hard-edged beside.
+SMOOTH_SCENES = [  # (scene, label)
+    ("circles-4-60", "1000 filled circles, r 4 to 60"),
+    ("circles", "1000 filled circles, r 20"),
+    ("lines-2px", "10k lines, 2 px, random angles"),
+    ("plot", "polyline of 10k points, 1 px"),
+]
+
 SHAPE_QUEUE_ROWS = [  # (label, benchmark, counter, floor benchmark)
     ("floor: one line's record written inline", "BM_floor_line", "per_line", None),
     ("draw_line, batch kept from flushing", "BM_draw_line/gl:2", "per_line", "BM_floor_line"),
@@ -847,6 +856,27 @@ def run_shapes(args, out, log, machine):
                 else:
                     frames[key] = record
         print("  %s: done" % text, flush=True)
+
+    cairo = os.path.join(args.build, "bench", "cairo-bench-shapes")
+    for scene, text in SMOOTH_SCENES:
+        common = ["--scene", scene, "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            runs = []
+            record, info = run_peer(args, [vantrel] + common, log)
+            runs.append(((scene, "smooth", ""), record))
+            segments = info["fill_segments" if scene == "circles" else "segments"]
+            record, _ = run_peer(args, [vantrel] + common + ["--form", "hard"], log)
+            runs.append(((scene, "hard", ""), record))
+            record, _ = run_peer(args, [sdl] + common + ["--form", "geometry", "--segments", segments], log)
+            runs.append(((scene, "smooth-sdl", ""), record))
+            record, _ = run_peer(args, [cairo] + common, log)
+            runs.append(((scene, "cairo", ""), record))
+            for key, record in runs:
+                if key in frames:
+                    frames[key]["frames_ms"] += record["frames_ms"]
+                else:
+                    frames[key] = record
+        print("  smooth %s: done" % text, flush=True)
 
     print("bench: shape queueing cost (Google Benchmark)", flush=True)
     path = os.path.join(out, "shapes-queue.json")
@@ -892,6 +922,23 @@ def run_shapes(args, out, log, machine):
     add("speed-up = SDL median / vantrel median (above 1: vantrel faster). vantrel's draws include the two "
         "empty flushes of the coloured and textured batches the benchmark window sets up. Lit pixels: those "
         "not black in the last frame, so the peers' coverage can be compared.")
+    add("")
+    add("### Smooth shapes beside SDL2's hard-edged geometry and cairo's anti-aliased image surface")
+    add("")
+    add("| scene | vantrel smooth | p95 | draws | vantrel hard-edged | SDL2 RenderGeometry (hard) | cairo image "
+        "surface (smooth) | vs SDL2 | vs cairo |")
+    add("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for scene, text in SMOOTH_SCENES:
+        v = frames[(scene, "smooth", "")]
+        vm, vp = statistics.median(v["frames_ms"]), percentile(v["frames_ms"], 95)
+        hm = statistics.median(frames[(scene, "hard", "")]["frames_ms"])
+        sm = statistics.median(frames[(scene, "smooth-sdl", "")]["frames_ms"])
+        cm = statistics.median(frames[(scene, "cairo", "")]["frames_ms"])
+        add("| %s | %.2f | %.2f | %s | %.2f | %.2f | %.2f | %.2fx | %.2fx |" % (
+            text, vm, vp, v["draws"], hm, sm, cm, sm / vm, cm / vm))
+    add("")
+    add("vs SDL2 and vs cairo: their median over vantrel's smooth median (above 1: vantrel faster). The polyline "
+        "is still hard-edged geometry in either vantrel mode.")
     add("")
     add("| queueing (CPU, median of repetitions) | ns per item | vs floor |")
     add("|---|---:|---:|")

@@ -329,7 +329,8 @@ extern Batch *sprite_batch; // null until setup_sprites()
 
 // Creates sprite_batch (registered after the batches before it, so drawn over them) and its
 // programs from assets/sprite.vert with assets/sprite.frag, and with assets/sprite_untinted.frag
-// for runs tinted all white; exits with 255 on a driver with no texture unit above 31.
+// for runs tinted all white, and the smooth shapes' from assets/shape.vert and assets/shape.frag;
+// exits with 255 on a driver with no texture unit above 31.
 void setup_sprites();
 // A sprite batch of sprites_per_draw records with its program and run state, drawn pulled.
 Batch *create_sprite_batch();
@@ -503,8 +504,8 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
                    bool closed);
 // A filled triangle, either winding; nothing when its corners are collinear.
 void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour);
-// A filled convex polygon, either winding, as the fan from its first point (a concave one is
-// drawn as that fan, unchecked); nothing under 3 points or with no area.
+// A filled polygon, either winding: convex, concave, or crossing itself, filled by the non-zero
+// rule as cairo fills by default; nothing under 3 points or with no area.
 void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour);
 // The outline of the rectangle of this size centred on position, as draw_quad places it.
 void draw_rect_outline(Vector2 position, Vector2 size, float thickness, Vector4 colour);

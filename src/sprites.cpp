@@ -40,7 +40,9 @@ struct SpriteRun {
     // [run_tinted][0] is the batch's program; the others are 0 where the batch's choices leave
     // them unused (white_runs, solid_runs, affine).
     GLuint programs[run_kinds_count][2];
-    GLuint shape_program; // assets/shape.vert and shape.frag: the smooth shapes' runs
+    // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
+    // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
+    GLuint shape_programs[5];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -191,8 +193,18 @@ Batch *create_sprite_batch() {
         }
     }
     batch->program = run->programs[run_tinted][0];
-    run->shape_program = create_program(load_shader("assets/shape.vert", GL_VERTEX_SHADER),
-                                        load_shader("assets/shape.frag", GL_FRAGMENT_SHADER), 0);
+    // llvmpipe runs every branch of a fragment shader under a mask, so a run of one kind draws
+    // with the shader compiled for that kind alone (1000 circles: a frame 1.6x as long with all
+    // kinds compiled in).
+    const char *kinds[5] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+                            "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
+                            "#define SHAPE_KIND 5\n"};
+    for (int k = 0; k < 5; k++) {
+        GLuint vertex_shader = load_shader("assets/shape.vert", GL_VERTEX_SHADER);
+        run->shape_programs[k] = create_program(
+            vertex_shader, load_sprite_shader("assets/shape.frag", GL_FRAGMENT_SHADER, kinds[k]),
+            0);
+    }
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
@@ -230,6 +242,26 @@ static uint32_t tints_and(const Batch *batch) {
         all &= word;
     }
     return all;
+}
+
+// A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
+// it, else the one for any kind. Asked once a run, at its flush, as the tints are.
+static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
+    const uint8_t *kind = batch->vertices + 11 * sizeof(float);
+    float first = 0.0f;
+    std::memcpy(&first, kind, sizeof first);
+    for (uint32_t i = 1; i < batch->vertex_count; i++) {
+        float other;
+        std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
+        if (other != first) {
+            return run->shape_programs[0];
+        }
+    }
+    return first == 2.0f   ? run->shape_programs[1]
+           : first == 3.0f ? run->shape_programs[2]
+           : first == 4.0f ? run->shape_programs[3]
+           : first == 5.0f ? run->shape_programs[4]
+                           : run->shape_programs[0];
 }
 
 // The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
@@ -273,7 +305,8 @@ void sprite_flush_callback(Batch *batch) {
         // of shape.frag.
         GLuint program;
         if (run->texture == shape_run) {
-            program = effect != nullptr ? effect_program_for_shapes(effect) : run->shape_program;
+            program = effect != nullptr ? effect_program_for_shapes(effect)
+                                        : shape_run_program(batch, run);
         } else {
             program = sprite_run_program(run, white, effect);
         }

@@ -174,6 +174,13 @@ constexpr Vector2 hairpin[] = {{100, 300}, {700, 310}, {100, 322}};
 constexpr Vector2 with_repeats[] = {{150, 500}, {150, 500}, {350, 380}, {350, 380},
                                     {350, 380}, {600, 520}, {600, 520}};
 constexpr Vector2 without_repeats[] = {{150, 500}, {350, 380}, {600, 520}};
+// An arrow (concave, its notch a reflex corner), a five-pointed star through its own edges (the
+// non-zero rule fills its middle), and a bow tie, whose signed area is zero.
+constexpr Vector2 arrow[] = {{100.5f, 250.25f}, {420, 250}, {420, 120.5f}, {700.3f, 300},
+                             {420, 480.7f}, {420, 350}, {100.5f, 350.5f}, {250, 300}};
+constexpr Vector2 pentagram[] = {{400, 60}, {541.1f, 494.2f}, {171.8f, 225.8f},
+                                 {628.2f, 225.8f}, {258.9f, 494.2f}};
+constexpr Vector2 bow_tie[] = {{50, 50}, {350, 250}, {350, 50}, {50, 250}};
 constexpr Vector2 heptagon[] = {{400, 100}, {560, 170}, {600, 320}, {500, 470},
                                 {300, 470}, {200, 320}, {240, 170}};
 
@@ -357,6 +364,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   cairo_move_to(cr, 500, 520);
                                   cairo_line_to(cr, 300, 80);
                                   cairo_line_to(cr, 100, 500);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"ConcavePolygon", [] { draw_polygon(arrow, 8, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, arrow);
+                                  cairo_close_path(cr);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"Star", [] { draw_polygon(pentagram, 5, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, pentagram);
+                                  cairo_close_path(cr);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"BowTie", [] { draw_polygon(bow_tie, 4, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, bow_tie);
+                                  cairo_close_path(cr);
                                   cairo_fill(cr);
                               }},
                     CairoCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
@@ -683,6 +708,18 @@ INSTANTIATE_TEST_SUITE_P(
                             cairo_restore(cr);
                             cairo_fill(cr);
                         }},
+        TranslucentCase{"ConcavePolygon", [](Vector4 c) { draw_polygon(arrow, 8, c); },
+                        [](cairo_t *cr) {
+                            cairo_path(cr, arrow);
+                            cairo_close_path(cr);
+                            cairo_fill(cr);
+                        }},
+        TranslucentCase{"Star", [](Vector4 c) { draw_polygon(pentagram, 5, c); },
+                        [](cairo_t *cr) {
+                            cairo_path(cr, pentagram);
+                            cairo_close_path(cr);
+                            cairo_fill(cr);
+                        }},
         TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); },
                         [](cairo_t *cr) {
                             cairo_path(cr, heptagon);
@@ -906,7 +943,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         BadInputCase{"StrokeOfNoJoin",
                      [] {
-                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(-1), 4},
+                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(3), 4},
                                      white, false);
                      }},
         BadInputCase{"StrokeOfZeroThickness",
