@@ -394,8 +394,9 @@ void set_tile(TileMap *map, int column, int row, int tile);
 int get_tile(const TileMap *map, int column, int row); // asserts the tile is in the map
 int tile_map_sheet_tiles(const TileMap *map);           // the tiles the sheet has
 // Draws the map with its top-left corner at position (world units), now, as a mesh is drawn: only
-// the chunks, and their rows, that the current camera (rotation and zoom included) and clip can
-// show. Tiles that touch show no gap and no texel of a neighbouring cell at any camera.
+// the chunks, and of them the rows and columns, that the current camera (rotation and zoom
+// included) and clip can show. Tiles that touch show no gap and no texel of a neighbouring cell
+// at any camera.
 void draw_tile_map(TileMap *map, Vector2 position);
 void free_tile_map(TileMap *map); // its chunks and storage; nullptr does nothing
 

@@ -590,3 +590,27 @@ void end_resident_sprites() {
     use_fixed_draw_state();
     apply_draw_state();
 }
+
+void draw_resident_rows(Batch *batch, GLuint buffer, uint32_t first, uint32_t stride, uint32_t rows,
+                        uint32_t count, uint64_t bytes_uploaded) {
+    if (rows == 0 || count == 0) {
+        return;
+    }
+    count_draw(uint64_t{sprite_record_vertices} * count * rows, bytes_uploaded);
+    count_pipeline_sprites(static_cast<const SpriteRun *>(batch->user_data), count * rows);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, pulled_records_binding, buffer);
+    constexpr uint32_t most_rows = 64;
+    GLint firsts[most_rows];
+    GLsizei counts[most_rows];
+    glBindVertexArray(batch->vao);
+    for (uint32_t done = 0; done < rows;) {
+        uint32_t n = rows - done < most_rows ? rows - done : most_rows;
+        for (uint32_t i = 0; i < n; i++) {
+            firsts[i] = static_cast<GLint>(sprite_record_vertices * (first + (done + i) * stride));
+            counts[i] = static_cast<GLsizei>(sprite_record_vertices * count);
+        }
+        glMultiDrawArrays(GL_TRIANGLES, firsts, counts, static_cast<GLsizei>(n));
+        done += n;
+    }
+    glBindVertexArray(0);
+}
