@@ -4,7 +4,8 @@
 // stroke's fringe): four corners in words 0-7 in the sprite's order, drawn as triangles 0, 1, 2
 // and 0, 2, 3, and each corner's coverage in words 8-11, interpolated. Otherwise it is one shape
 // whose coverage the fragment shader computes from the distance to its outline, over a quad the
-// shape's bounds and a margin of a pixel (a pixel's coverage reaches 0.71 px past an edge):
+// shape's bounds and a margin of 0.75 px (a pixel's coverage reaches 0.71 px past an edge, at
+// 45 degrees; each quarter pixel more is a quarter more fill for a 2-px line):
 //   2, a box: centre (0-1), half extents (2-3), corner radius (4), and as a ring the thickness
 //      taken off the outer box (5) and the hole's corner radius (6);
 //   3, an ellipse: centre (0-1), radii (2-3);
@@ -51,8 +52,8 @@ void main() {
         v_shape = vec4(0.0);
     } else {
         v_coverage = 1.0;
-        // A pixel of margin in world units: the view's scale is the length of its first column.
-        float margin = 1.0 / max(length(view[0].xy), 1e-6);
+        // The margin in world units: the view's scale is the length of its first column.
+        float margin = 0.75 / max(length(view[0].xy), 1e-6);
         vec2 a = vec2(word(base), word(base + 1));
         vec2 b = vec2(word(base + 2), word(base + 3));
         vec2 s = corner_sign[corner];

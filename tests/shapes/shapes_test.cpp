@@ -293,6 +293,42 @@ INSTANTIATE_TEST_SUITE_P(
                                   cairo_close_path(cr);
                                   cairo_stroke(cr);
                               }},
+                    CairoCase{"StrokeWithRoundCapsAndJoins",
+                              [] {
+                                  draw_stroke(sharp_and_shallow, 4,
+                                              Stroke{14, CAP_ROUND, JOIN_ROUND, 4}, white, false);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 14);
+                                  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                                  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                                  cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"StrokeWithSquareCapsAndBevels",
+                              [] {
+                                  draw_stroke(heptagon, 7, Stroke{11, CAP_SQUARE, JOIN_BEVEL, 4},
+                                              white, false);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 11);
+                                  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+                                  cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+                                  cairo_path(cr, heptagon);
+                                  cairo_stroke(cr);
+                              }},
+                    // A miter limit of 10 keeps the miters the default of 4 would bevel.
+                    CairoCase{"StrokeWithALongerMiterLimit",
+                              [] {
+                                  draw_stroke(sharp_and_shallow, 4,
+                                              Stroke{6, CAP_BUTT, JOIN_MITER, 10}, white, false);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 6);
+                                  cairo_set_miter_limit(cr, 10);
+                                  cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
                     CairoCase{"PolylineWithRepeatedPoints",
                               [] { draw_polyline(with_repeats, 7, 8, white, false); },
                               [](cairo_t *cr) {
@@ -615,7 +651,9 @@ TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
         for (int x = 0; x < width; x++) {
             int v = frame.at(x, y);
             once += v > 100 && v < 150;
-            if (v >= 150) {
+            // Blended once, the colour's alpha of 0.5 gives 127 or 128: nothing may exceed it by
+            // more than 2/255.
+            if (v > 130) {
                 twice++;
                 if (where.size() < 120)
                     append_point(&where, x, y);
@@ -629,7 +667,7 @@ TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
         }
     }
     EXPECT_GT(once, 1000);
-    EXPECT_EQ(twice, 0) << "pixels blended more than once: " << where;
+    EXPECT_EQ(twice, 0) << "pixels above the colour's alpha by more than 2/255: " << where;
     EXPECT_EQ(gaps, 0) << "pixels cairo covers whole not blended once: " << gap_where;
     EXPECT_EQ(strays, 0) << "pixels blended where cairo covers nothing";
     }
@@ -658,6 +696,42 @@ INSTANTIATE_TEST_SUITE_P(
                         [](cairo_t *cr) {
                             cairo_set_line_width(cr, 12);
                             cairo_path(cr, sharp_and_shallow);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"StrokeWithRoundCapsAndJoins",
+                        [](Vector4 c) {
+                            draw_stroke(sharp_and_shallow, 4, Stroke{16, CAP_ROUND, JOIN_ROUND, 4},
+                                        c, false);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 16);
+                            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                            cairo_path(cr, sharp_and_shallow);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"StrokeWithSquareCapsAndBevels",
+                        [](Vector4 c) {
+                            draw_stroke(translucent_run, 8, Stroke{12, CAP_SQUARE, JOIN_BEVEL, 4},
+                                        c, false);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 12);
+                            cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+                            cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+                            cairo_path(cr, translucent_run_once);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"SmoothRoundCappedLine",
+                        [](Vector4 c) {
+                            const Vector2 ends[] = {{100.3f, 500.6f}, {650.8f, 120.2f}};
+                            draw_stroke(ends, 2, Stroke{15, CAP_ROUND, JOIN_ROUND, 4}, c, false);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 15);
+                            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                            cairo_move_to(cr, 100.3, 500.6);
+                            cairo_line_to(cr, 650.8, 120.2);
                             cairo_stroke(cr);
                         }},
         TranslucentCase{"ClosedPolylineRepeatingItsFirstPoint",
