@@ -5,6 +5,12 @@
 // integral up to the edge is the covered area (a box filter, not a linear ramp, which is 11/255
 // off at 45 degrees). A distance and its gradient are in the shape's own units; the screen-space
 // derivatives of those coordinates turn them into pixels, so the camera's zoom and rotation hold.
+// SHAPE_KIND, defined by the library after the #version line: 2 to 5 for a run of that kind
+// alone, which compiles the other kinds out (llvmpipe would run every kind's code under a mask);
+// 0 for a run of any kinds.
+#ifndef SHAPE_KIND
+#define SHAPE_KIND 0
+#endif
 in vec2 v_local;
 in float v_coverage;
 flat in vec4 v_shape;
@@ -71,11 +77,11 @@ float slab(float t, float half_width, vec2 g) {
     return edge(t - half_width, g) - edge(t + half_width, g);
 }
 
-float segment(vec2 p, float len, float half_thickness, float cap) {
+float segment(vec2 p, float len, float half_thickness, float cap, bool round_caps) {
     float across = slab(p.y, half_thickness, vec2(0.0, 1.0));
     float ends = cap > 1.5 ? half_thickness : 0.0;
     float body = across * slab(p.x - 0.5 * len, 0.5 * len + ends, vec2(1.0, 0.0));
-    if (cap > 0.5 && cap < 1.5) {
+    if (round_caps) {
         // Half discs beyond either end, the part of the pixel past that end.
         vec2 e = p.x < 0.5 * len ? p : p - vec2(len, 0.0);
         float l = max(length(e), 1e-6);
@@ -91,16 +97,18 @@ void main() {
     px = dFdx(v_local);
     py = dFdy(v_local);
     float coverage = v_coverage;
-    if (v_kind == 2) {
+    if ((SHAPE_KIND == 0 || SHAPE_KIND == 2) && (SHAPE_KIND == 2 || v_kind == 2)) {
         coverage = box(v_local, v_shape.xy, v_shape.z);
         vec2 hole = v_shape.xy - v_shape.w;
         if (v_shape.w > 0.0 && hole.x > 0.0 && hole.y > 0.0) {
             coverage -= box(v_local, hole, v_hole);
         }
-    } else if (v_kind == 3) {
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 3) && (SHAPE_KIND == 3 || v_kind == 3)) {
         coverage = ellipse(v_local, v_shape.xy);
-    } else if (v_kind == 4) {
-        coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 4) && (SHAPE_KIND == 4 || v_kind == 4)) {
+        coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, false);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 5) && (SHAPE_KIND == 5 || v_kind == 5)) {
+        coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
     }
 #ifdef SHAPE_EFFECT
     // Through a program's effect (src/effects.cpp): the white texel with the coverage as its

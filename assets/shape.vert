@@ -4,11 +4,13 @@
 // stroke's fringe): four corners in words 0-7 in the sprite's order, drawn as triangles 0, 1, 2
 // and 0, 2, 3, and each corner's coverage in words 8-11, interpolated. Otherwise it is one shape
 // whose coverage the fragment shader computes from the distance to its outline, over a quad the
-// shape's bounds and a margin of 1.5 pixels:
+// shape's bounds and a margin of 0.75 px (a pixel's coverage reaches 0.71 px past an edge, at
+// 45 degrees; each quarter pixel more is a quarter more fill for a 2-px line):
 //   2, a box: centre (0-1), half extents (2-3), corner radius (4), and as a ring the thickness
 //      taken off the outer box (5) and the hole's corner radius (6);
 //   3, an ellipse: centre (0-1), radii (2-3);
-//   4, a segment: from (0-1), to (2-3), half thickness (4), cap (5: 0 butt, 1 round, 2 square).
+//   4, a segment: from (0-1), to (2-3), half thickness (4), cap (5: 0 butt, 1 round, 2 square);
+//   5, the same with round caps, apart so that other segments' runs compile the caps out.
 // Word 12 is the colour.
 layout(std430, binding = 0) readonly buffer SpriteRecords {
     uint words[];
@@ -23,7 +25,7 @@ out vec2 v_local;         // the shape's own coordinates: from its centre, or al
 out float v_coverage;     // geometry's interpolated coverage
 flat out vec4 v_shape;    // what the fragment shader measures against, by kind
 flat out float v_hole;    // a box ring's hole corner radius
-flat out int v_kind;      // 0 geometry, 2 box, 3 ellipse, 4 segment
+flat out int v_kind;      // 0 geometry, 2 box, 3 ellipse, 4 segment, 5 round-capped segment
 out vec4 v_tint;
 
 const int corner_of_vertex[6] = int[6](0, 1, 2, 0, 2, 3);
@@ -50,8 +52,8 @@ void main() {
         v_shape = vec4(0.0);
     } else {
         v_coverage = 1.0;
-        // 1.5 pixels of margin in world units: the view's scale is the length of its first column.
-        float margin = 1.5 / max(length(view[0].xy), 1e-6);
+        // The margin in world units: the view's scale is the length of its first column.
+        float margin = 0.75 / max(length(view[0].xy), 1e-6);
         vec2 a = vec2(word(base), word(base + 1));
         vec2 b = vec2(word(base + 2), word(base + 3));
         vec2 s = corner_sign[corner];
@@ -62,7 +64,7 @@ void main() {
             v_shape = vec4(b, word(base + 4), word(base + 5));
             v_hole = word(base + 6);
         } else {
-            v_kind = 4;
+            v_kind = kind < 5.0 ? 4 : 5;
             float half_thickness = word(base + 4), cap = word(base + 5);
             vec2 d = b - a;
             float len = length(d);

@@ -45,12 +45,16 @@ inline std::vector<uint8_t> frame_pixels(int frame) {
 
 // Where the peers read the window back after the measured frames: the texture's corners and centre.
 inline std::vector<std::pair<int, int>> sample_points() {
-    return {{left, top}, {left + side - 1, top}, {left, top + side - 1}, {left + side - 1, top + side - 1},
+    return {{left, top},
+            {left + side - 1, top},
+            {left, top + side - 1},
+            {left + side - 1, top + side - 1},
             {left + side / 2, top + side / 2}};
 }
 
-inline void print_result(const char *peer, const scene::Options &o, const std::vector<double> &frame_ms,
-                         uint64_t draws, const std::vector<uint8_t> &pixels) {
+inline void print_result(const char *peer, const scene::Options &o,
+                         const std::vector<double> &frame_ms, uint64_t draws,
+                         const std::vector<uint8_t> &pixels) {
     scene::print_result(peer, o, frame_ms, draws, 0, pixels);
 }
 

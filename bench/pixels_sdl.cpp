@@ -9,19 +9,23 @@
 int main(int argc, char **argv) {
     scene::Options options = pixels_peer::parse_options(argc, argv);
     SDL_Window *window = nullptr;
-    SDL_Renderer *renderer = sdl_peer::open_renderer("sdl pixels", pixels_peer::width, pixels_peer::height, &window);
+    SDL_Renderer *renderer =
+        sdl_peer::open_renderer("sdl pixels", pixels_peer::width, pixels_peer::height, &window);
     if (renderer == nullptr) {
         return 1;
     }
     auto finish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
-    const std::vector<uint8_t> frames[2] = {pixels_peer::frame_pixels(0), pixels_peer::frame_pixels(1)};
-    SDL_Texture *texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
-                                             pixels_peer::side, pixels_peer::side);
+    const std::vector<uint8_t> frames[2] = {pixels_peer::frame_pixels(0),
+                                            pixels_peer::frame_pixels(1)};
+    SDL_Texture *texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STREAMING,
+                          pixels_peer::side, pixels_peer::side);
     SDL_UpdateTexture(texture, nullptr, frames[0].data(), pixels_peer::side * 4);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     std::vector<uint8_t> window_pixels(size_t(pixels_peer::width) * pixels_peer::height * 4);
     const bool stream = options.scene == "stream";
-    const SDL_Rect box = {pixels_peer::left, pixels_peer::top, pixels_peer::side, pixels_peer::side};
+    const SDL_Rect box = {pixels_peer::left, pixels_peer::top, pixels_peer::side,
+                          pixels_peer::side};
     int frame = 0;
 
     auto draw_frame = [&] {

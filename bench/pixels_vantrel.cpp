@@ -7,9 +7,11 @@
 
 int main(int argc, char **argv) {
     scene::Options options = pixels_peer::parse_options(argc, argv);
-    GLFWwindow *window = bench::open_scene_window(pixels_peer::width, pixels_peer::height, "vantrel pixels");
+    GLFWwindow *window =
+        bench::open_scene_window(pixels_peer::width, pixels_peer::height, "vantrel pixels");
     setup_sprites();
-    const std::vector<uint8_t> frames[2] = {pixels_peer::frame_pixels(0), pixels_peer::frame_pixels(1)};
+    const std::vector<uint8_t> frames[2] = {pixels_peer::frame_pixels(0),
+                                            pixels_peer::frame_pixels(1)};
     GLuint texture = create_texture(pixels_peer::side, pixels_peer::side, frames[0].data());
     set_texture_filter(texture, FILTER_NEAREST);
     std::vector<uint8_t> window_pixels(size_t(pixels_peer::width) * pixels_peer::height * 4);
@@ -21,11 +23,13 @@ int main(int argc, char **argv) {
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
         if (stream) {
-            update_texture(texture, 0, 0, pixels_peer::side, pixels_peer::side, frames[frame % 2].data());
+            update_texture(texture, 0, 0, pixels_peer::side, pixels_peer::side,
+                           frames[frame % 2].data());
         }
         const float s = pixels_peer::side;
-        draw_sprite(texture, Rect{0, 0, s, s}, Vector2{pixels_peer::left + s / 2, pixels_peer::top + s / 2},
-                    Vector2{s, s}, Vector4{1, 1, 1, 1});
+        draw_sprite(texture, Rect{0, 0, s, s},
+                    Vector2{pixels_peer::left + s / 2, pixels_peer::top + s / 2}, Vector2{s, s},
+                    Vector4{1, 1, 1, 1});
         if (!stream) {
             read_pixels(0, 0, pixels_peer::width, pixels_peer::height, window_pixels.data());
         }

@@ -105,6 +105,20 @@ def machine_info(gl_version):
             "lp_num_threads": os.environ.get("LP_NUM_THREADS", ""), "kernel": platform.release()}
 
 
+def benchmark_medians(path):
+    """Each run's median in a Google Benchmark JSON file: the "median" aggregate, or with one
+    repetition, which makes no aggregates, the run itself."""
+    with open(path) as file:
+        data = json.load(file)
+    runs, medians = {}, {}
+    for bench in data["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            medians[bench["run_name"]] = bench
+        elif bench.get("run_type", "iteration") == "iteration":
+            runs.setdefault(bench["run_name"], bench)
+    return {**runs, **medians}
+
+
 def run_queue(args, out):
     path = os.path.join(out, "queue.json")
     command = [os.path.join(args.build, "bench", "vantrel-bench-queue"),
@@ -112,15 +126,8 @@ def run_queue(args, out):
                "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%g" % args.min_time,
                "--benchmark_out=" + path, "--benchmark_out_format=json"]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
-    with open(path) as file:
-        data = json.load(file)
-    medians = {}
-    for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            medians[bench["run_name"]] = bench["cpu_time"]  # ns, one quad per iteration
-        if bench.get("aggregate_name") == "min":
-            pass
-    return medians
+    # ns, one quad per iteration
+    return {name: bench["cpu_time"] for name, bench in benchmark_medians(path).items()}
 
 
 def run_alloc(args):
@@ -605,13 +612,8 @@ def run_text_cost(args, out):
                "--benchmark_out_format=json"]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900,
                    cwd=ROOT)
-    with open(path) as file:
-        data = json.load(file)
-    rows = {}
-    for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            rows[bench["run_name"]] = (bench["cpu_time"], 1e9 / bench["items_per_second"])
-    return rows
+    return {name: (bench["cpu_time"], 1e9 / bench["items_per_second"])
+            for name, bench in benchmark_medians(path).items()}
 
 
 def run_text(args, out, log, machine):
@@ -809,6 +811,15 @@ SHAPE_SCENES = [  # (scene, label, SDL forms: the best first)
     ("plot", "polyline of 10k points, 1 px", ["geometry", "drawlines"]),
 ]
 
+# Smooth shapes: vantrel's default against SDL2's geometry (hard-edged: SDL2 has no anti-aliasing
+# of its own) and cairo's image surface (anti-aliased, on the CPU), with vantrel hard-edged beside.
+SMOOTH_SCENES = [  # (scene, label)
+    ("circles-4-60", "1000 filled circles, r 4 to 60"),
+    ("circles", "1000 filled circles, r 20"),
+    ("lines-2px", "10k lines, 2 px, random angles"),
+    ("plot", "polyline of 10k points, 1 px"),
+]
+
 SHAPE_QUEUE_ROWS = [  # (label, benchmark, counter, floor benchmark)
     ("floor: one line's record written inline", "BM_floor_line", "per_line", None),
     ("draw_line, batch kept from flushing", "BM_draw_line/gl:2", "per_line", "BM_floor_line"),
@@ -848,6 +859,27 @@ def run_shapes(args, out, log, machine):
                     frames[key] = record
         print("  %s: done" % text, flush=True)
 
+    cairo = os.path.join(args.build, "bench", "cairo-bench-shapes")
+    for scene, text in SMOOTH_SCENES:
+        common = ["--scene", scene, "--frames", str(args.frames), "--warmup", str(args.warmup)]
+        for _ in range(args.rounds):
+            runs = []
+            record, info = run_peer(args, [vantrel] + common, log)
+            runs.append(((scene, "smooth", ""), record))
+            segments = info["fill_segments" if scene == "circles" else "segments"]
+            record, _ = run_peer(args, [vantrel] + common + ["--form", "hard"], log)
+            runs.append(((scene, "hard", ""), record))
+            record, _ = run_peer(args, [sdl] + common + ["--form", "geometry", "--segments", segments], log)
+            runs.append(((scene, "smooth-sdl", ""), record))
+            record, _ = run_peer(args, [cairo] + common, log)
+            runs.append(((scene, "cairo", ""), record))
+            for key, record in runs:
+                if key in frames:
+                    frames[key]["frames_ms"] += record["frames_ms"]
+                else:
+                    frames[key] = record
+        print("  smooth %s: done" % text, flush=True)
+
     print("bench: shape queueing cost (Google Benchmark)", flush=True)
     path = os.path.join(out, "shapes-queue.json")
     command = [os.path.join(args.build, "bench", "vantrel-bench-shapes-queue"),
@@ -855,12 +887,7 @@ def run_shapes(args, out, log, machine):
                "--benchmark_min_time=%g" % args.min_time, "--benchmark_out=" + path,
                "--benchmark_out_format=json"]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
-    with open(path) as file:
-        data = json.load(file)
-    queue = {}  # run name -> {counter: seconds per item}, medians
-    for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            queue[bench["run_name"]] = bench
+    queue = benchmark_medians(path)  # run name -> {counter: seconds per item}, medians
 
     lines = []
     add = lines.append
@@ -892,6 +919,23 @@ def run_shapes(args, out, log, machine):
     add("speed-up = SDL median / vantrel median (above 1: vantrel faster). vantrel's draws include the two "
         "empty flushes of the coloured and textured batches the benchmark window sets up. Lit pixels: those "
         "not black in the last frame, so the peers' coverage can be compared.")
+    add("")
+    add("### Smooth shapes beside SDL2's hard-edged geometry and cairo's anti-aliased image surface")
+    add("")
+    add("| scene | vantrel smooth | p95 | draws | vantrel hard-edged | SDL2 RenderGeometry (hard) | cairo image "
+        "surface (smooth) | vs SDL2 | vs cairo |")
+    add("|---|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for scene, text in SMOOTH_SCENES:
+        v = frames[(scene, "smooth", "")]
+        vm, vp = statistics.median(v["frames_ms"]), percentile(v["frames_ms"], 95)
+        hm = statistics.median(frames[(scene, "hard", "")]["frames_ms"])
+        sm = statistics.median(frames[(scene, "smooth-sdl", "")]["frames_ms"])
+        cm = statistics.median(frames[(scene, "cairo", "")]["frames_ms"])
+        add("| %s | %.2f | %.2f | %s | %.2f | %.2f | %.2f | %.2fx | %.2fx |" % (
+            text, vm, vp, v["draws"], hm, sm, cm, sm / vm, cm / vm))
+    add("")
+    add("vs SDL2 and vs cairo: their median over vantrel's smooth median (above 1: vantrel faster). The polyline "
+        "is still hard-edged geometry in either vantrel mode.")
     add("")
     add("| queueing (CPU, median of repetitions) | ns per item | vs floor |")
     add("|---|---:|---:|")

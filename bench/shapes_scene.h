@@ -23,10 +23,12 @@ struct Line {
 struct Circle {
     float x, y;
     uint8_t rgba[4];
+    float radius = 20.0f;
 };
 
 // lines-1px, lines-2px: 10k lines 20 to 80 px long at random angles; circles, outlines: 1000 of
-// radius 20 (outlines 2 px thick); plot: one polyline of 10k points across the window.
+// radius 20 (outlines 2 px thick); circles-4-60: 1000 of radii 4 to 60; plot: one polyline of
+// 10k points across the window.
 struct Scene {
     std::string name;
     float thickness = 1.0f;
@@ -66,6 +68,15 @@ inline bool make_scene(const std::string &name, Scene *out) {
         }
         return true;
     }
+    if (name == "circles-4-60") {
+        for (int i = 0; i < 1000; i++) {
+            Circle circle{random.uniform(60, width - 60), random.uniform(60, height - 60), {}};
+            random_colour(&random, circle.rgba);
+            circle.radius = random.uniform(4, 60);
+            out->circles.push_back(circle);
+        }
+        return true;
+    }
     if (name == "plot") {
         for (int i = 0; i < 10000; i++) {
             float x = 10 + (width - 20) * static_cast<float>(i) / 9999.0f;
@@ -87,6 +98,15 @@ inline Scene scene_from_options(const scene::Options &options) {
         std::exit(2);
     }
     return s;
+}
+
+// The segments of a circle within a quarter pixel of its polygon, a multiple of four and at least
+// 8, as vantrel counts them: the SDL2 peer draws the same polygons for circles of mixed radii.
+inline int segments_for_radius(float radius) {
+    double half_angle = std::asin(std::sqrt(0.25 / (2.0 * radius)));
+    int needed = static_cast<int>(std::ceil(M_PI / (2.0 * half_angle)));
+    needed = (needed + 3) & ~3;
+    return needed < 8 ? 8 : needed;
 }
 
 // Pixels that differ from the black clear colour, in RGBA rows: how much each peer covered.

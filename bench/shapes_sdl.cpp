@@ -7,6 +7,8 @@
 #include "sdl_peer.h"
 #include "shapes_scene.h"
 
+#include <map>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@ struct Peer {
     std::vector<SDL_Vertex> vertices;
     std::vector<int> indices;
     std::vector<float> rim_x, rim_y; // the unit circle at the segment count
+    std::map<int, std::vector<float>> rims; // x, y pairs by segment count, for mixed radii
     void (*finish)();
 };
 
@@ -63,6 +66,21 @@ void draw_frame(Peer *peer, const shapes_scene::Scene &s, const std::string &for
         for (const shapes_scene::Line &line : s.lines) {
             append_segment(peer, line.x0, line.y0, line.x1, line.y1, s.thickness,
                            colour_of(line.rgba));
+        }
+    } else if (s.name == "circles-4-60") {
+        // Each radius its own count, from tables made before the clock.
+        for (const shapes_scene::Circle &c : s.circles) {
+            const std::vector<float> &rim = peer->rims[shapes_scene::segments_for_radius(c.radius)];
+            int m = static_cast<int>(rim.size() / 2);
+            SDL_Color colour = colour_of(c.rgba);
+            int centre = static_cast<int>(peer->vertices.size());
+            peer->vertices.push_back(SDL_Vertex{{c.x, c.y}, colour, {0, 0}});
+            for (int k = 0; k < m; k++) {
+                peer->vertices.push_back(SDL_Vertex{
+                    {c.x + c.radius * rim[2 * k], c.y + c.radius * rim[2 * k + 1]}, colour, {0, 0}});
+                peer->indices.insert(peer->indices.end(),
+                                     {centre, centre + 1 + k, centre + 1 + (k + 1) % m});
+            }
         }
     } else if (s.name == "circles") {
         for (const shapes_scene::Circle &c : s.circles) {
@@ -124,6 +142,19 @@ int main(int argc, char **argv) {
         double angle = 2.0 * M_PI * k / options.segments;
         peer.rim_x.push_back(static_cast<float>(std::cos(angle)));
         peer.rim_y.push_back(static_cast<float>(std::sin(angle)));
+    }
+
+    for (const shapes_scene::Circle &c : s.circles) {
+        int m = shapes_scene::segments_for_radius(c.radius);
+        std::vector<float> &rim = peer.rims[m];
+        if (!rim.empty()) {
+            continue;
+        }
+        for (int k = 0; k < m; k++) {
+            double angle = 2.0 * M_PI * k / m;
+            rim.push_back(static_cast<float>(std::cos(angle)));
+            rim.push_back(static_cast<float>(std::sin(angle)));
+        }
     }
 
     std::vector<double> frame_ms = scene::time_frames(

@@ -1,8 +1,9 @@
 // The vantrel peer of the shape benchmark: one scene of shapes drawn for warm-up plus measured
 // frames, each timed from the camera upload to glFinish (the swap outside the clock), then one
 // more frame whose draw calls are counted and whose pixels are read back. Prints the circles'
-// segment count (INFO segments=N) for the SDL2 peer to draw the same polygons. --samples N asks
-// for a multisampled window, to show what the anti-aliasing costs.
+// segment count (INFO segments=N) for the SDL2 peer to draw the same polygons. Shapes are smooth;
+// --form hard draws them hard-edged (set_shape_antialias(false)), and --samples N asks for a
+// multisampled window, to show what either anti-aliasing costs.
 #include "bench_support.h"
 #include "shapes_scene.h"
 
@@ -15,6 +16,7 @@ namespace {
 // The scene in the library's terms, made once, as a program keeps its shapes.
 struct Prepared {
     std::vector<Vector2> from, to, centres, plot;
+    std::vector<float> radii;
     std::vector<Vector4> colours;
     Vector4 plot_colour;
 };
@@ -31,9 +33,9 @@ void draw_frame(const shapes_scene::Scene &s, const Prepared &p) {
         for (size_t i = 0; i < p.from.size(); i++) {
             draw_line(p.from[i], p.to[i], s.thickness, p.colours[i]);
         }
-    } else if (s.name == "circles") {
+    } else if (s.name == "circles" || s.name == "circles-4-60") {
         for (size_t i = 0; i < p.centres.size(); i++) {
-            draw_circle(p.centres[i], shapes_scene::circle_radius, p.colours[i]);
+            draw_circle(p.centres[i], p.radii[i], p.colours[i]);
         }
     } else if (s.name == "outlines") {
         for (size_t i = 0; i < p.centres.size(); i++) {
@@ -65,6 +67,7 @@ int main(int argc, char **argv) {
     GLFWwindow *window =
         bench::open_scene_window(shapes_scene::width, shapes_scene::height, "vantrel-bench");
     setup_sprites();
+    set_shape_antialias(options.form != "hard");
     printf("INFO gl_renderer=%s\nINFO gl_version=%s\n",
            reinterpret_cast<const char *>(glGetString(GL_RENDERER)),
            reinterpret_cast<const char *>(glGetString(GL_VERSION)));
@@ -80,6 +83,7 @@ int main(int argc, char **argv) {
     }
     for (const shapes_scene::Circle &circle : s.circles) {
         p.centres.push_back(Vector2{circle.x, circle.y});
+        p.radii.push_back(circle.radius);
         p.colours.push_back(colour_of(circle.rgba));
     }
     for (size_t i = 0; i + 1 < s.plot.size(); i += 2) {

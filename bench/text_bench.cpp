@@ -2,9 +2,9 @@
 // swapped for empty functions (the library's own share, as queue_bench measures quads). Per
 // glyph, the time of a 100-character line over 100: through draw_text as a new line every call
 // (shaped, 4096 lines in turn, more than the line cache holds) and as the same line again (from
-// the line cache), through measure_text as a new line (the shaping alone) and draw_text_trans;
-// per string, a 10-character string, new every call and the same; and one draw_sprite. Glyphs
-// are in the atlas before timing starts.
+// the line cache), through measure_text as a new line (the shaping alone) and as the same line
+// beside measure_text_ink, and draw_text_trans; per string, a 10-character string, new every call
+// and the same; and one draw_sprite. Glyphs are in the atlas before timing starts.
 #include "bench_support.h"
 #include "text_scene.h"
 
@@ -87,6 +87,20 @@ void measure_text_new_line(benchmark::State &state) {
               [](const char *text) { benchmark::DoNotOptimize(measure_text(font, text)); });
 }
 BENCHMARK(measure_text_new_line)->Name("text/measure_text 100 glyphs, a new line (shaping)");
+
+// The ink box adds each glyph's atlas slot to the layout: the same line, so the line cache holds
+// its shaping and only the slots are new work.
+void measure_text_ink_same_line(benchmark::State &state) {
+    per_glyph(state, false, false, false,
+              [](const char *text) { benchmark::DoNotOptimize(measure_text_ink(font, text)); });
+}
+BENCHMARK(measure_text_ink_same_line)->Name("text/measure_text_ink 100 glyphs, the same line");
+
+void measure_text_same_line(benchmark::State &state) {
+    per_glyph(state, false, false, false,
+              [](const char *text) { benchmark::DoNotOptimize(measure_text(font, text)); });
+}
+BENCHMARK(measure_text_same_line)->Name("text/measure_text 100 glyphs, the same line");
 
 void draw_text_new_string(benchmark::State &state) {
     per_glyph(state, true, true, true, [](const char *text) {

@@ -39,7 +39,8 @@ static void step(Board *board) {
             int age = board->age[y * grid_width + x];
             bool lives = neighbours == 3 || (age > 0 && neighbours == 2);
             int trail = age < 0 ? age + 1 : 0; // fading towards 0
-            board->next[y * grid_width + x] = lives ? (age > 0 ? age + 1 : 1) : (age > 0 ? -24 : trail);
+            board->next[y * grid_width + x] =
+                lives ? (age > 0 ? age + 1 : 1) : (age > 0 ? -24 : trail);
         }
     }
     board->age.swap(board->next);
@@ -92,7 +93,8 @@ int main(int argc, char **argv) {
     set_texture_filter(texture, FILTER_NEAREST);
 
     double title_time = glfwGetTime();
-    for (long frame = 0; !glfwWindowShouldClose(window) && (frames == 0 || frame < frames); frame++) {
+    for (long frame = 0; !glfwWindowShouldClose(window) && (frames == 0 || frame < frames);
+         frame++) {
         if (glfwGetKey(window, GLFW_KEY_ESCAPE) == GLFW_PRESS) {
             glfwSetWindowShouldClose(window, GLFW_TRUE);
         }
@@ -103,7 +105,8 @@ int main(int argc, char **argv) {
             for (int dy = -2; dy <= 2; dy++) {
                 for (int dx = -2; dx <= 2; dx++) {
                     int x = cx + dx, y = cy + dy;
-                    if (x >= 0 && x < grid_width && y >= 0 && y < grid_height && (dx + dy) % 2 == 0) {
+                    if (x >= 0 && x < grid_width && y >= 0 && y < grid_height &&
+                        (dx + dy) % 2 == 0) {
                         board.age[y * grid_width + x] = 1;
                     }
                 }
@@ -118,9 +121,9 @@ int main(int argc, char **argv) {
         set_camera(Camera2D{});
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
-        draw_sprite(texture, Rect{0, 0, grid_width, grid_height},
-                    Vector2{width / 2.0f, height / 2.0f},
-                    Vector2{float(grid_width * scale), float(grid_height * scale)}, Vector4{1, 1, 1, 1});
+        draw_sprite(
+            texture, Rect{0, 0, grid_width, grid_height}, Vector2{width / 2.0f, height / 2.0f},
+            Vector2{float(grid_width * scale), float(grid_height * scale)}, Vector4{1, 1, 1, 1});
         flush_batches();
 
         double time = glfwGetTime();

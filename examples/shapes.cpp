@@ -59,8 +59,8 @@ int main(int argc, char **argv) {
     GLint window_samples = 0;
     glGetIntegerv(GL_SAMPLES, &window_samples);
 
-    // Set-up: shapes are sprites of texture 0, so the sprite renderer is all they need. Camera:
-    // one unit per pixel, y down.
+    // Set-up: shapes draw on the sprite batch, so the sprite renderer is all they need; smooth
+    // unless the window is multisampled. Camera: one unit per pixel, y down.
     setup_sprites();
     set_shape_antialias(samples == 0);
     struct Camera {
@@ -103,7 +103,7 @@ int main(int argc, char **argv) {
                       ink);
         }
         // Polylines: a plot that moves, a thick translucent zigzag whose sharp turns bevel, and a
-        // closed star (concave, which a polyline may be).
+        // closed star (concave, which a polyline may be); a stroke with round caps and joins.
         for (int k = 0; k < 200; k++) {
             float x = 300 + 2.4f * k;
             plot[k] =
@@ -113,6 +113,10 @@ int main(int argc, char **argv) {
         draw_polyline(plot, 200, 2, Vector4{0.4f, 0.9f, 1.0f, 1.0f}, false);
         draw_polyline(zigzag, 5, 18, gold, false);
         draw_polyline(star, 10, 6, green, true);
+        const Vector2 wave[] = {{40, 360}, {90, 330}, {140, 380}, {190, 330}, {240, 370}};
+        draw_stroke(wave, 5, Stroke{10, CAP_ROUND, JOIN_ROUND, 4}, blue, false);
+        const Vector2 tick[] = {{250, 200}, {270, 220}, {310, 185}};
+        draw_stroke(tick, 3, Stroke{8, CAP_SQUARE, JOIN_BEVEL, 4}, ink, false);
 
         // Rectangle outlines, thin and thick, overlapping translucently; centred like draw_quad.
         draw_rect_outline(Vector2{380, 290}, Vector2{140, 90}, 1, ink);
@@ -130,10 +134,18 @@ int main(int argc, char **argv) {
         draw_ellipse(Vector2{300, 480}, Vector2{70, 35}, gold);
         draw_circle(Vector2{300, 480}, 3, ink);
 
-        // Fills: triangles in both windings, a convex polygon, all translucent over each other.
+        // Rounded rectangles: a filled card, and outlines whose corners grow outside and shrink
+        // inside by half the thickness.
+        draw_rounded_rect(Vector2{700, 60}, Vector2{160, 80}, 18, Vector4{0.3f, 0.3f, 0.4f, 1});
+        draw_rounded_rect_outline(Vector2{700, 60}, Vector2{160, 80}, 18, 3, ink);
+        draw_rounded_rect_outline(Vector2{700, 160}, Vector2{150, 60}, 30, 8, gold);
+
+        // Fills: triangles in both windings, a convex polygon, a concave star filled by the
+        // non-zero rule, all translucent over each other.
         draw_triangle(Vector2{560, 560}, Vector2{620, 400}, Vector2{680, 560}, green);
         draw_triangle(Vector2{740, 400}, Vector2{680, 560}, Vector2{790, 540}, red);
         draw_polygon(hexagon, 6, blue);
+        draw_polygon(star, 10, gold);
 
         flush_batches();
         title_frames++;

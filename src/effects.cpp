@@ -11,6 +11,7 @@
 // - free_sprite_effect releases the current effect,
 // each only while sprites are queued. So a flush always finds its run's effect and values current.
 #include "canvas.h"
+#include "driver.h"
 #include "effects.h"
 #include "regular_file.h"
 #include "shader_report.h"
@@ -181,9 +182,11 @@ static BuildResult build_programs(const char *path, EffectProgram programs[2][2]
         return UNREADABLE;
     }
     bool built = true;
-    int affine_variants = sprite_affine_variants() ? 2 : 1;
+    // Only the variants the driver's choices draw with (driver.h).
+    int affine_variants = driver_choices.affine ? 2 : 1;
+    int white_variants = driver_choices.white_runs ? 2 : 1;
     for (int affine = 0; affine < affine_variants && built; affine++) {
-        for (int white = 0; white < 2 && built; white++) {
+        for (int white = 0; white < white_variants && built; white++) {
             GrowList<uint8_t> source = {};
             fragment_source(file, white != 0, affine != 0, &source);
             built = build_program(path, "assets/sprite.vert", vertex_source, source,

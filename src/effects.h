@@ -13,6 +13,3 @@ GLuint effect_program_for_run(SpriteEffect *effect, bool white, bool affine, flo
                               float texture_height);
 // The same for a run of smooth shapes (assets/shape.frag), whose texture is the white texel.
 GLuint effect_program_for_shapes(SpriteEffect *effect);
-// Whether the sprites draw some runs without perspective (sprites.cpp decides at set-up), so the
-// effects compile that variant too.
-bool sprite_affine_variants();

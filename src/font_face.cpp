@@ -137,7 +137,8 @@ static const char *refuse(FontCore *core, const char *reason) {
     return reason;
 }
 
-const char *open_font_memory(FontCore *core, const uint8_t *bytes, uint64_t size, float pixel_size) {
+const char *open_font_memory(FontCore *core, const uint8_t *bytes, uint64_t size,
+                             float pixel_size) {
     *core = FontCore{};
     if (size == 0 || size > font_file_limit) {
         return check_font_bytes(nullptr, size);

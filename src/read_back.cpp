@@ -63,8 +63,9 @@ void read_pixels(int x, int y, int width, int height, uint8_t *rgba) {
         log_printf("[read_pixels] (%d, %d, %d, %d) outside the %dx%d pixels drawn into\n", x, y,
                    width, height, surface_width, surface_height);
     }
-    assert(inside && "read_pixels()'s region must lie in what is drawn into: x, y, width and "
-                     "height at least 0, x + width at most its width, y + height at most its height");
+    assert(inside &&
+           "read_pixels()'s region must lie in what is drawn into: x, y, width and "
+           "height at least 0, x + width at most its width, y + height at most its height");
     if (width == 0 || height == 0) {
         return;
     }
@@ -107,7 +108,8 @@ struct PngFile {
 
 static void write_png_bytes(void *context, void *data, int size) {
     PngFile *png = static_cast<PngFile *>(context);
-    if (!png->failed && fwrite(data, 1, static_cast<size_t>(size), png->file) != static_cast<size_t>(size)) {
+    if (!png->failed &&
+        fwrite(data, 1, static_cast<size_t>(size), png->file) != static_cast<size_t>(size)) {
         png->failed = true;
         png->error = errno;
     }
@@ -140,8 +142,8 @@ bool save_screenshot(const char *path) {
         return false;
     }
     PngFile png = {file, false, 0};
-    bool encoded = stbi_write_png_to_func(write_png_bytes, &png, width, height, 4, pixels,
-                                          width * 4) != 0;
+    bool encoded =
+        stbi_write_png_to_func(write_png_bytes, &png, width, height, 4, pixels, width * 4) != 0;
     free(pixels);
     if (fclose(file) != 0 && !png.failed) {
         png.failed = true;

@@ -7,6 +7,7 @@
 // and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
 #include "vantrel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -78,7 +79,8 @@ Batch *shape_batch() {
 bool shape_antialias = true;
 
 // THE SMOOTH RECORDS, as assets/shape.vert reads their twelve words: word 11 is the kind.
-constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f;
+constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f,
+                shape_round_segment = 5.0f;
 
 // A box of half extents `half` about centre, corners rounded by radius; as a ring, `inset` taken
 // off every side (0: filled), the hole's corners rounded by hole_radius.
@@ -393,7 +395,8 @@ void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 c
         float cap = stroke.cap == CAP_ROUND ? 1.0f : stroke.cap == CAP_SQUARE ? 2.0f : 0.0f;
         const float words[12] = {points[0].x, points[0].y, points[1].x, points[1].y,
                                  0.5f * stroke.thickness, cap, 0.0f, 0.0f,
-                                 0.0f, 0.0f, 0.0f, shape_segment};
+                                 0.0f, 0.0f, 0.0f,
+                                 stroke.cap == CAP_ROUND ? shape_round_segment : shape_segment};
         push_shape_record(batch, words, colour);
         return;
     }
@@ -418,18 +421,138 @@ void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
     push(batch, a, b, c, c, colour);
 }
 
+// Whether the polygon turns one way at every corner and goes round once: then the fan from its
+// first point covers it exactly, as it always has.
+static bool convex(const Vector2 *points, uint32_t count) {
+    double turning = 0.0;
+    int sign = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        Vector2 a = points[(i + count - 1) % count], b = points[i], c = points[(i + 1) % count];
+        double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - b.x, vy = c.y - b.y;
+        double cross = ux * vy - uy * vx, dot = ux * vx + uy * vy;
+        if (cross != 0.0) {
+            int s = cross > 0.0 ? 1 : -1;
+            if (sign != 0 && s != sign) {
+                return false;
+            }
+            sign = s;
+        }
+        turning += std::atan2(cross, dot);
+    }
+    return std::fabs(std::fabs(turning) - 2.0 * M_PI) < 1e-3 || sign == 0;
+}
+
+// An edge of a polygon going down the slabs: from its upper end to its lower, and which way the
+// outline ran along it (+1 down, -1 up) for the winding number.
+struct PolygonEdge {
+    double x0, y0, x1, y1;
+    int winding;
+};
+
+// Where an edge crosses height y, exactly its end where y is an end's: neighbouring slabs then
+// share their corners bit for bit.
+static float edge_x(const PolygonEdge &e, double y) {
+    if (y == e.y0) {
+        return static_cast<float>(e.x0);
+    }
+    if (y == e.y1) {
+        return static_cast<float>(e.x1);
+    }
+    return static_cast<float>(e.x0 + (e.x1 - e.x0) * (y - e.y0) / (e.y1 - e.y0));
+}
+
+// Any polygon, concave or crossing itself, by the non-zero rule (cairo's default): cut into
+// horizontal slabs at every corner's height and every crossing of two edges, so no two edges
+// cross inside a slab; within a slab the edges, ordered by x, bound runs of non-zero winding,
+// each one trapezoid. Trapezoids meet on shared edges, so a translucent fill blends once.
+static void fill_nonzero(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
+    GrowList<PolygonEdge> edges = {};
+    GrowList<double> heights = {};
+    for (uint32_t i = 0; i < count; i++) {
+        Vector2 a = points[i], b = points[(i + 1) % count];
+        grow_list_append(&heights, static_cast<double>(a.y));
+        if (a.y == b.y) {
+            continue; // a level edge bounds no slab
+        }
+        bool down = a.y < b.y;
+        Vector2 top = down ? a : b, bottom = down ? b : a;
+        grow_list_append(&edges, PolygonEdge{top.x, top.y, bottom.x, bottom.y, down ? 1 : -1});
+    }
+    for (uint64_t i = 0; i < edges.count; i++) {
+        for (uint64_t j = i + 1; j < edges.count; j++) {
+            const PolygonEdge &e = edges.items[i], &f = edges.items[j];
+            double ex = e.x1 - e.x0, ey = e.y1 - e.y0, fx = f.x1 - f.x0, fy = f.y1 - f.y0;
+            double denom = ex * fy - ey * fx;
+            if (denom == 0.0) {
+                continue;
+            }
+            double t = ((f.x0 - e.x0) * fy - (f.y0 - e.y0) * fx) / denom;
+            double u = ((f.x0 - e.x0) * ey - (f.y0 - e.y0) * ex) / denom;
+            if (t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0) {
+                grow_list_append(&heights, e.y0 + t * ey);
+            }
+        }
+    }
+    std::sort(heights.items, heights.items + heights.count);
+    uint64_t levels = static_cast<uint64_t>(std::unique(heights.items, heights.items + heights.count) -
+                                            heights.items);
+    GrowList<uint32_t> active = {};
+    for (uint64_t k = 0; k + 1 < levels; k++) {
+        double ya = heights.items[k], yb = heights.items[k + 1], mid = 0.5 * (ya + yb);
+        active.count = 0;
+        for (uint32_t i = 0; i < edges.count; i++) {
+            if (edges.items[i].y0 <= ya && edges.items[i].y1 >= yb) {
+                grow_list_append(&active, i);
+            }
+        }
+        auto x_mid = [&](uint32_t i) {
+            const PolygonEdge &e = edges.items[i];
+            return e.x0 + (e.x1 - e.x0) * (mid - e.y0) / (e.y1 - e.y0);
+        };
+        std::sort(active.items, active.items + active.count,
+                  [&](uint32_t i, uint32_t j) { return x_mid(i) < x_mid(j); });
+        int winding = 0;
+        uint32_t left = 0;
+        for (uint64_t n = 0; n < active.count; n++) {
+            uint32_t i = active.items[n];
+            int before = winding;
+            winding += edges.items[i].winding;
+            if (before == 0 && winding != 0) {
+                left = i;
+            } else if (before != 0 && winding == 0) {
+                const PolygonEdge &l = edges.items[left], &r = edges.items[i];
+                float fa = static_cast<float>(ya), fb = static_cast<float>(yb);
+                Vector2 la = {edge_x(l, ya), fa}, lb = {edge_x(l, yb), fb};
+                Vector2 ra = {edge_x(r, ya), fa}, rb = {edge_x(r, yb), fb};
+                if (la.x != ra.x || lb.x != rb.x) {
+                    push(batch, la, lb, rb, ra, colour);
+                }
+            }
+        }
+    }
+    free(active.items);
+    free(heights.items);
+    free(edges.items);
+}
+
 void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
     Batch *batch = shape_batch();
     if (points == nullptr || count < 3 || !finite(colour)) {
         return;
     }
-    // Twice the signed area, which also proves every point finite: a polygon of coincident or
-    // collinear points has none and draws nothing.
-    float area = 0.0f;
     for (uint32_t i = 0; i < count; i++) {
         if (!finite(points[i])) {
             return;
         }
+    }
+    if (!convex(points, count)) {
+        fill_nonzero(batch, points, count, colour);
+        return;
+    }
+    // Twice the signed area: a convex polygon of coincident or collinear points has none and
+    // draws nothing.
+    float area = 0.0f;
+    for (uint32_t i = 0; i < count; i++) {
         Vector2 p = sub(points[i], points[0]), q = sub(points[(i + 1) % count], points[0]);
         area += p.x * q.y - p.y * q.x;
     }

@@ -23,6 +23,10 @@ void begin_resident_sprites(Batch *batch, GLuint texture, bool all_white, bool o
                             const Matrix &transform);
 void draw_resident_range(Batch *batch, GLuint buffer, uint32_t first, uint32_t count,
                          uint64_t bytes_uploaded);
+// Rows of a grid of records, `stride` records a row: from each of `rows` rows starting at first,
+// its first `count` records, one sub-draw a row, as one draw call.
+void draw_resident_rows(Batch *batch, GLuint buffer, uint32_t first, uint32_t stride, uint32_t rows,
+                        uint32_t count, uint64_t bytes_uploaded);
 void end_resident_sprites();
 
 struct SpriteMesh {

@@ -40,7 +40,9 @@ struct SpriteRun {
     // [run_tinted][0] is the batch's program; the others are 0 where the batch's choices leave
     // them unused (white_runs, solid_runs, affine).
     GLuint programs[run_kinds_count][2];
-    GLuint shape_program; // assets/shape.vert and shape.frag: the smooth shapes' runs
+    // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
+    // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
+    GLuint shape_programs[5];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -117,6 +119,10 @@ static GLuint sprite_program(RunKind kind, bool affine) {
 }
 
 static void start_run(SpriteRun *run, uint64_t texture) {
+    // Sampling the texture a draw writes is a feedback loop: GL leaves those pixels undefined.
+    const RenderTarget *target = current_render_target();
+    assert((target == nullptr || texture != target->texture) &&
+           "a render target's texture is drawn into itself, call end_render_target() first");
     run->texture = texture;
     // A shape record's words reach its program as queued (texel_size 1).
     TextureSize size = texture == 0           ? TextureSize{1, 1, true}
@@ -130,33 +136,19 @@ static void start_run(SpriteRun *run, uint64_t texture) {
     run->texture_height = static_cast<float>(size.height);
 }
 
-// A run drawn before flush_batches goes over what the batches registered before its own hold, as
-// it would at flush_batches: those are drawn first, so whatever was queued before a sprite lies
-// beneath it. Batches registered after the sprite batch keep waiting for flush_batches.
-static void draw_run_early(Batch *batch, DrawBreak kind) {
-    for (uint64_t i = 0; i < batches.count && batches.items[i] != batch; i++) {
-        if (batches.items[i]->vertex_count != 0) {
-            flush_batch_because(batches.items[i], kind);
-        }
-    }
-    flush_batch_because(batch, kind);
-}
-
-bool sprite_affine_variants() {
-    return driver_choices.affine;
-}
-
+// A run drawn before flush_batches is drawn over what the batches registered before its own
+// hold, as it would be at flush_batches: flush_batch_because draws those first.
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
 [[gnu::noinline]] static void end_run(Batch *batch, uint64_t texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch, kind);
+        flush_batch_because(batch, kind);
     }
     start_run(static_cast<SpriteRun *>(batch->user_data), texture);
 }
 
 void end_sprite_run(Batch *batch, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch, kind);
+        flush_batch_because(batch, kind);
     }
 }
 
@@ -195,8 +187,18 @@ Batch *create_sprite_batch() {
         }
     }
     batch->program = run->programs[run_tinted][0];
-    run->shape_program = create_program(load_shader("assets/shape.vert", GL_VERTEX_SHADER),
-                                        load_shader("assets/shape.frag", GL_FRAGMENT_SHADER), 0);
+    // llvmpipe runs every branch of a fragment shader under a mask, so a run of one kind draws
+    // with the shader compiled for that kind alone (1000 circles: a frame 1.6x as long with all
+    // kinds compiled in).
+    const char *kinds[5] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+                            "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
+                            "#define SHAPE_KIND 5\n"};
+    for (int k = 0; k < 5; k++) {
+        GLuint vertex_shader = load_shader("assets/shape.vert", GL_VERTEX_SHADER);
+        run->shape_programs[k] = create_program(
+            vertex_shader, load_sprite_shader("assets/shape.frag", GL_FRAGMENT_SHADER, kinds[k]),
+            0);
+    }
     run->texture = closed_run;
     batch->user_data = run;
     batch->flush_callback = sprite_flush_callback;
@@ -236,6 +238,26 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
+// it, else the one for any kind. Asked once a run, at its flush, as the tints are.
+static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
+    const uint8_t *kind = batch->vertices + 11 * sizeof(float);
+    float first = 0.0f;
+    std::memcpy(&first, kind, sizeof first);
+    for (uint32_t i = 1; i < batch->vertex_count; i++) {
+        float other;
+        std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
+        if (other != first) {
+            return run->shape_programs[0];
+        }
+    }
+    return first == 2.0f   ? run->shape_programs[1]
+           : first == 3.0f ? run->shape_programs[2]
+           : first == 4.0f ? run->shape_programs[3]
+           : first == 5.0f ? run->shape_programs[4]
+                           : run->shape_programs[0];
+}
+
 // The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
 // all white, and under the library's camera on a software rasteriser without perspective.
 static GLuint sprite_run_program(const SpriteRun *run, bool all_white, SpriteEffect *effect) {
@@ -272,12 +294,14 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
+        check_camera_bound();
         bool white = run->choices.white_runs && tints == UINT32_MAX;
         // Smooth shapes draw under their own program, and through an effect under its program
         // of shape.frag.
         GLuint program;
         if (run->texture == shape_run) {
-            program = effect != nullptr ? effect_program_for_shapes(effect) : run->shape_program;
+            program = effect != nullptr ? effect_program_for_shapes(effect)
+                                        : shape_run_program(batch, run);
         } else {
             program = sprite_run_program(run, white, effect);
         }
@@ -560,4 +584,28 @@ void end_resident_sprites() {
     glUseProgram(0);
     use_fixed_draw_state();
     apply_draw_state();
+}
+
+void draw_resident_rows(Batch *batch, GLuint buffer, uint32_t first, uint32_t stride, uint32_t rows,
+                        uint32_t count, uint64_t bytes_uploaded) {
+    if (rows == 0 || count == 0) {
+        return;
+    }
+    count_draw(uint64_t{sprite_record_vertices} * count * rows, bytes_uploaded);
+    count_pipeline_sprites(static_cast<const SpriteRun *>(batch->user_data), count * rows);
+    glBindBufferBase(GL_SHADER_STORAGE_BUFFER, pulled_records_binding, buffer);
+    constexpr uint32_t most_rows = 64;
+    GLint firsts[most_rows];
+    GLsizei counts[most_rows];
+    glBindVertexArray(batch->vao);
+    for (uint32_t done = 0; done < rows;) {
+        uint32_t n = rows - done < most_rows ? rows - done : most_rows;
+        for (uint32_t i = 0; i < n; i++) {
+            firsts[i] = static_cast<GLint>(sprite_record_vertices * (first + (done + i) * stride));
+            counts[i] = static_cast<GLsizei>(sprite_record_vertices * count);
+        }
+        glMultiDrawArrays(GL_TRIANGLES, firsts, counts, static_cast<GLsizei>(n));
+        done += n;
+    }
+    glBindVertexArray(0);
 }

@@ -309,7 +309,8 @@ static bool finish_decode(stbi_uc *pixels, int width, int height, int channels,
     bool refused = image_buffer_refused();
     limit_image_buffers(UINT64_MAX);
     if (pixels == nullptr || width <= 0 || height <= 0) { // GIFs can decode to 0 pixels wide
-        const char *why = pixels != nullptr ? "Image has zero width or height" : stbi_failure_reason();
+        const char *why =
+            pixels != nullptr ? "Image has zero width or height" : stbi_failure_reason();
         if (pixels == nullptr && refused) {
             why = "Image data needs more memory than its declared size allows";
         }
@@ -340,7 +341,8 @@ bool decode_image_file(FILE *file, uint32_t max_side, uint64_t max_pixels, Decod
 bool decode_image_memory(const uint8_t *bytes, size_t size, uint32_t max_side, uint64_t max_pixels,
                          DecodedImage *image, char *reason, size_t room) {
     if (size > INT_MAX) {
-        snprintf(reason, room, "Image data of %zu bytes is more than the decoder reads (2 GB)", size);
+        snprintf(reason, room, "Image data of %zu bytes is more than the decoder reads (2 GB)",
+                 size);
         return false;
     }
     // No bytes read as an empty file does; stb is not handed a null pointer.

@@ -45,13 +45,14 @@ void draw_queued_uses(GLuint texture) {
 }
 
 void update_texture(GLuint texture, int x, int y, int width, int height, const uint8_t *rgba) {
-    assert(rgba != NULL && "update_texture() needs width * height * 4 bytes of RGBA, rows top first");
+    assert(rgba != NULL &&
+           "update_texture() needs width * height * 4 bytes of RGBA, rows top first");
     TextureSize size = texture_size(texture);
     bool inside = x >= 0 && y >= 0 && width >= 0 && height >= 0 && x <= size.width - width &&
                   y <= size.height - height;
     if (!inside) {
-        log_printf("[Texture %u] update_texture(%d, %d, %d, %d) outside its %dx%d texels\n", texture,
-                   x, y, width, height, size.width, size.height);
+        log_printf("[Texture %u] update_texture(%d, %d, %d, %d) outside its %dx%d texels\n",
+                   texture, x, y, width, height, size.width, size.height);
     }
     assert(inside && "update_texture()'s region must lie in the texture: x, y, width and height "
                      "at least 0, x + width at most its width, y + height at most its height");
@@ -79,7 +80,8 @@ static void set_sampling(GLuint texture, GLenum first, GLenum second, GLint valu
 void set_texture_filter(GLuint texture, TextureFilter filter) {
     assert((filter == FILTER_LINEAR || filter == FILTER_NEAREST) &&
            "set_texture_filter() takes FILTER_LINEAR or FILTER_NEAREST");
-    assert(texture != 0 && "set_texture_filter() needs a texture; 0 draws solid and samples nothing");
+    assert(texture != 0 &&
+           "set_texture_filter() needs a texture; 0 draws solid and samples nothing");
     set_sampling(texture, GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER,
                  filter == FILTER_NEAREST ? GL_NEAREST : GL_LINEAR);
 }

@@ -205,8 +205,8 @@ GLuint load_texture(const char *path) {
     }
     DecodedImage image;
     char reason[256];
-    bool decoded =
-        decode_image_file(file, max_texture_side(), max_image_pixels, &image, reason, sizeof reason);
+    bool decoded = decode_image_file(file, max_texture_side(), max_image_pixels, &image, reason,
+                                     sizeof reason);
     fclose(file);
     if (!decoded) {
         fail_texture(texture, path, "%s", reason);
@@ -241,7 +241,8 @@ GLuint create_texture(int width, int height, const uint8_t *rgba) {
         header.height = static_cast<uint32_t>(height);
         header.bits_per_channel = 8;
         header.most_pixels_carried = UINT64_MAX; // the program's pixels carry what they claim
-        refused = image_refused(header, max_texture_side(), max_image_pixels, reason, sizeof reason);
+        refused =
+            image_refused(header, max_texture_side(), max_image_pixels, reason, sizeof reason);
     }
     if (refused) {
         log_printf("[Texture %d] Refused %dx%d: %s\n", texture, width, height, reason);
@@ -260,7 +261,8 @@ GLuint create_texture(int width, int height, const uint8_t *rgba) {
 // The units hold what was bound for each queued quad, in order, so the quads drawing a texture
 // are those whose units are bound to it now. Asked only when something is about to change one.
 bool textured_quads_use(const Batch *batch, GLuint texture) {
-    GLuint units = batch->vertex_count == 0 ? 0 : static_cast<GLuint>(*static_cast<float *>(batch->user_data));
+    float next_texture_slot = *static_cast<const float *>(batch->user_data);
+    GLuint units = batch->vertex_count == 0 ? 0 : static_cast<GLuint>(next_texture_slot);
     for (GLuint unit = 0; unit < units; unit++) {
         GLint bound = 0;
         glGetIntegeri_v(GL_TEXTURE_BINDING_2D, unit, &bound);

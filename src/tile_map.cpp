@@ -298,8 +298,11 @@ void draw_tile_map(TileMap *map, Vector2 position) {
             ChunkBox box = chunk_box(map, chunk_x, chunk_y);
             int top = std::max(first_row, box.row) - box.row;
             int bottom = std::min(end_row, box.row + box.rows) - box.row;
-            draw_resident_range(sprite_batch, chunk.mesh->buffer, uint32_t(top * box.columns),
-                                uint32_t((bottom - top) * box.columns), bytes);
+            int left = std::max(first_column, box.column) - box.column;
+            int right = std::min(end_column, box.column + box.columns) - box.column;
+            draw_resident_rows(sprite_batch, chunk.mesh->buffer, uint32_t(top * box.columns + left),
+                               uint32_t(box.columns), uint32_t(bottom - top), uint32_t(right - left),
+                               bytes);
             chunk.last_drawn = map->draws;
             drawn += 1;
         }

@@ -469,8 +469,9 @@ TEST_F(Meshes, EmptyMeshesAndNonFiniteTransformsDrawNothing) {
     free_sprite_mesh(nullptr);
 }
 
-// Faults: an index past the mesh written past its records, or a mesh made before setup_sprites
-// drawing through a null batch later.
+// Faults: an index past the mesh written past its records, a mesh made before setup_sprites
+// drawing through a null batch later, or a mesh whose texture was freed drawing from whatever
+// the name or the unit holds now.
 TEST_F(Meshes, CallerMistakesFailTheirAssertions) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     SpriteMesh *mesh = create_sprite_mesh(0);
@@ -490,6 +491,16 @@ TEST_F(Meshes, CallerMistakesFailTheirAssertions) {
         },
         "src/meshes.cpp:[0-9]+: .*sprite_batch is null, was setup_sprites\\(\\) called\\?");
     free_sprite_mesh(mesh);
+
+    GLuint texture = sheet();
+    SpriteMesh *textured = create_sprite_mesh(texture);
+    mesh_add_sprite(textured, Rect{0, 0, 2, 2}, Vector2{50, 50}, Vector2{20, 20}, white);
+    draw_sprite_mesh(textured, MatrixIdentity());
+    free_texture(texture);
+    EXPECT_DEATH(draw_sprite_mesh(textured, MatrixIdentity()),
+                 "src/texture_sizes.cpp:[0-9]+: .*a sprite's texture must be a GL_TEXTURE_2D "
+                 "with storage");
+    free_sprite_mesh(textured);
 }
 
 } // namespace

@@ -167,7 +167,7 @@ struct CullCase {
     Camera2D camera;
     bool clipped;    // a 100x100 clip at the window's centre
     uint32_t chunks; // the draws of the map
-    bool rows_hidden; // the view shows fewer rows than its chunks have
+    uint32_t max_tiles; // what the view's bounds hold, and a ring round them; 0: whole chunks
 };
 void PrintTo(const CullCase &c, std::ostream *out) {
     *out << c.name;
@@ -179,7 +179,7 @@ class TileCulling : public Meshes, public testing::WithParamInterface<CullCase> 
 // drawn that the camera cannot show (frame time following the map's size), chunks missed that it
 // can (holes at the view's edges, caught by the seam tests), the rotation or zoom left out of the
 // view's bounds, the clip ignored, a program's own camera taken as the identity, or a chunk's
-// rows all drawn when a few show.
+// rows or columns all drawn when a few show.
 TEST_P(TileCulling, DrawsTheChunksTheViewCanShow) {
     const CullCase &c = GetParam();
     GLuint sheet = seam_sheet(GL_NEAREST);
@@ -197,8 +197,8 @@ TEST_P(TileCulling, DrawsTheChunksTheViewCanShow) {
     flush_batches();
     FrameStats stats = frame_stats();
     EXPECT_EQ(stats.draw_calls - batches.count, c.chunks);
-    if (c.rows_hidden) {
-        EXPECT_LT(stats.vertices, uint64_t{c.chunks} * 6 * 1024) << "rows no view shows are left out";
+    if (c.max_tiles != 0) {
+        EXPECT_LE(stats.vertices, uint64_t{c.max_tiles} * 6) << "tiles no view shows are left out";
     } else {
         EXPECT_EQ(stats.vertices, uint64_t{c.chunks} * 6 * 1024);
     }
@@ -211,14 +211,14 @@ const Vector2 chunk_centre = {384, 384}; // of chunk (1, 1)
 INSTANTIATE_TEST_SUITE_P(
     Views, TileCulling,
     testing::Values(
-        CullCase{"ZoomedIntoOne", false, {centre, chunk_centre, 0.0f, 4.0f}, false, 1, true},
-        CullCase{"TurnedInOne", false, {centre, chunk_centre, 45.0f, 4.0f}, false, 1, false},
-        CullCase{"OverACornerOfFour", false, {centre, {512, 512}, 0.0f, 4.0f}, false, 4, true},
-        CullCase{"TurnedOverACornerOfFour", false, {centre, {512, 512}, 60.0f, 4.0f}, false, 4, true},
-        CullCase{"TurnedAcrossNine", false, {centre, chunk_centre, 30.0f, 2.0f}, false, 9, true},
-        CullCase{"ClippedToOne", false, {centre, chunk_centre, 0.0f, 1.0f}, true, 1, true},
-        CullCase{"ProgramsOwnCameraClippedToOne", true, {}, true, 1, true},
-        CullCase{"ZoomedOutOverAll", false, {centre, {512, 512}, 0.0f, 0.25f}, false, 16, false}),
+        CullCase{"ZoomedIntoOne", false, {centre, chunk_centre, 0.0f, 4.0f}, false, 1, 600},
+        CullCase{"TurnedInOne", false, {centre, chunk_centre, 45.0f, 4.0f}, false, 1, 0},
+        CullCase{"OverACornerOfFour", false, {centre, {512, 512}, 0.0f, 4.0f}, false, 4, 600},
+        CullCase{"TurnedOverACornerOfFour", false, {centre, {512, 512}, 60.0f, 4.0f}, false, 4, 1100},
+        CullCase{"TurnedAcrossNine", false, {centre, chunk_centre, 30.0f, 2.0f}, false, 9, 4000},
+        CullCase{"ClippedToOne", false, {centre, chunk_centre, 0.0f, 1.0f}, true, 1, 250},
+        CullCase{"ProgramsOwnCameraClippedToOne", true, {}, true, 1, 250},
+        CullCase{"ZoomedOutOverAll", false, {centre, {512, 512}, 0.0f, 0.25f}, false, 16, 0}),
     [](const testing::TestParamInfo<CullCase> &param) { return param.param.name; });
 
 void expect_colour(int x, int y, Colour c) {

@@ -24,7 +24,8 @@ static long resident_kilobytes() {
     if (file == nullptr || fscanf(file, "%ld %ld", &pages, &resident) != 2) {
         resident = -1;
     }
-    if (file != nullptr) fclose(file);
+    if (file != nullptr)
+        fclose(file);
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
@@ -48,8 +49,10 @@ static void print_state(const char *when) {
 static std::vector<uint8_t> file_bytes(const char *path) {
     std::vector<uint8_t> bytes;
     FILE *file = fopen(path, "rb");
-    if (file == nullptr) exit(3);
-    for (int c; (c = fgetc(file)) != EOF;) bytes.push_back(static_cast<uint8_t>(c));
+    if (file == nullptr)
+        exit(3);
+    for (int c; (c = fgetc(file)) != EOF;)
+        bytes.push_back(static_cast<uint8_t>(c));
     fclose(file);
     return bytes;
 }
@@ -57,7 +60,8 @@ static std::vector<uint8_t> file_bytes(const char *path) {
 static void cycle(GLFWwindow *window, const char *kind, long count) {
     const Vector4 white = {1, 1, 1, 1};
     std::vector<uint8_t> pixels(256 * 256 * 4);
-    for (size_t i = 0; i < pixels.size(); i++) pixels[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < pixels.size(); i++)
+        pixels[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> font = file_bytes(TEST_FONT);
     for (long i = 1; i <= count; i++) {
         if (strcmp(kind, "texture") == 0) {
@@ -72,7 +76,8 @@ static void cycle(GLFWwindow *window, const char *kind, long count) {
             begin_render_target(&target);
             draw_sprite(0, Rect{0, 0, 1, 1}, Vector2{256, 256}, Vector2{512, 512}, white);
             end_render_target();
-            draw_sprite(target.texture, Rect{0, 0, 512, 512}, Vector2{32, 32}, Vector2{64, 64}, white);
+            draw_sprite(target.texture, Rect{0, 0, 512, 512}, Vector2{32, 32}, Vector2{64, 64},
+                        white);
             free_render_target(&target);
         } else {
             FontFace *face = load_font_memory(font.data(), font.size(), 16.0f, "DejaVu Sans");
@@ -87,16 +92,19 @@ static void cycle(GLFWwindow *window, const char *kind, long count) {
         }
         flush_batches();
         // Swapped now and then: the frames' draws are what keep the driver's memory in use.
-        if (i % 16 == 0) glfwSwapBuffers(window);
-        if (i == count / 2) print_state("half");
+        if (i % 16 == 0)
+            glfwSwapBuffers(window);
+        if (i == count / 2)
+            print_state("half");
     }
     print_state("end");
 }
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: pixels_probe create W H [CEILING] | screenshot PATH | misuse CASE | "
-                        "cycle KIND N\n");
+        fprintf(stderr,
+                "usage: pixels_probe create W H [CEILING] | screenshot PATH | misuse CASE | "
+                "cycle KIND N\n");
         return 2;
     }
     init_gl(4, 6);
@@ -110,7 +118,8 @@ int main(int argc, char **argv) {
     set_camera(Camera2D{});
     const char *mode = argv[1], *what = argv[2];
     if (strcmp(mode, "create") == 0 && argc >= 4) {
-        if (argc >= 5) max_image_pixels = strtoull(argv[4], nullptr, 10);
+        if (argc >= 5)
+            max_image_pixels = strtoull(argv[4], nullptr, 10);
         GLuint texture = create_texture(atoi(argv[2]), atoi(argv[3]), nullptr);
         log_printf("[probe] created %u\n", texture);
         return 0;
@@ -124,7 +133,8 @@ int main(int argc, char **argv) {
         // Whole texels on whole pixels: every sample of a pixel is the same texel, so the
         // resolved pixel is that texel exactly.
         std::vector<uint8_t> texels(7 * 5 * 4);
-        for (size_t i = 0; i < texels.size(); i++) texels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 37 + 11);
+        for (size_t i = 0; i < texels.size(); i++)
+            texels[i] = i % 4 == 3 ? 255 : static_cast<uint8_t>(i * 37 + 11);
         GLuint texture = create_texture(7, 5, texels.data());
         set_texture_filter(texture, FILTER_NEAREST);
         glClearColor(0, 0, 0, 1);
@@ -140,14 +150,16 @@ int main(int argc, char **argv) {
         GLint samples = 0;
         glGetIntegerv(GL_SAMPLES, &samples);
         log_printf("[probe] samples %d, read back %s, edge %u %u %u %u\n", samples,
-                   read == texels ? "the texels" : "other bytes", edge[0], edge[4], edge[8], edge[12]);
+                   read == texels ? "the texels" : "other bytes", edge[0], edge[4], edge[8],
+                   edge[12]);
         return 0;
     }
     if (strcmp(mode, "cycle") == 0 && argc >= 4) {
         cycle(window, what, atol(argv[3]));
         return 0;
     }
-    if (strcmp(mode, "misuse") != 0) return 2;
+    if (strcmp(mode, "misuse") != 0)
+        return 2;
 
     uint8_t texel[4] = {};
     GLuint texture = create_texture(4, 4, nullptr);

@@ -174,6 +174,13 @@ constexpr Vector2 hairpin[] = {{100, 300}, {700, 310}, {100, 322}};
 constexpr Vector2 with_repeats[] = {{150, 500}, {150, 500}, {350, 380}, {350, 380},
                                     {350, 380}, {600, 520}, {600, 520}};
 constexpr Vector2 without_repeats[] = {{150, 500}, {350, 380}, {600, 520}};
+// An arrow (concave, its notch a reflex corner), a five-pointed star through its own edges (the
+// non-zero rule fills its middle), and a bow tie, whose signed area is zero.
+constexpr Vector2 arrow[] = {{100.5f, 250.25f}, {420, 250}, {420, 120.5f}, {700.3f, 300},
+                             {420, 480.7f}, {420, 350}, {100.5f, 350.5f}, {250, 300}};
+constexpr Vector2 pentagram[] = {{400, 60}, {541.1f, 494.2f}, {171.8f, 225.8f},
+                                 {628.2f, 225.8f}, {258.9f, 494.2f}};
+constexpr Vector2 bow_tie[] = {{50, 50}, {350, 250}, {350, 50}, {50, 250}};
 constexpr Vector2 heptagon[] = {{400, 100}, {560, 170}, {600, 320}, {500, 470},
                                 {300, 470}, {200, 320}, {240, 170}};
 
@@ -286,6 +293,42 @@ INSTANTIATE_TEST_SUITE_P(
                                   cairo_close_path(cr);
                                   cairo_stroke(cr);
                               }},
+                    CairoCase{"StrokeWithRoundCapsAndJoins",
+                              [] {
+                                  draw_stroke(sharp_and_shallow, 4,
+                                              Stroke{14, CAP_ROUND, JOIN_ROUND, 4}, white, false);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 14);
+                                  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                                  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                                  cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
+                    CairoCase{"StrokeWithSquareCapsAndBevels",
+                              [] {
+                                  draw_stroke(heptagon, 7, Stroke{11, CAP_SQUARE, JOIN_BEVEL, 4},
+                                              white, false);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 11);
+                                  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+                                  cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+                                  cairo_path(cr, heptagon);
+                                  cairo_stroke(cr);
+                              }},
+                    // A miter limit of 10 keeps the miters the default of 4 would bevel.
+                    CairoCase{"StrokeWithALongerMiterLimit",
+                              [] {
+                                  draw_stroke(sharp_and_shallow, 4,
+                                              Stroke{6, CAP_BUTT, JOIN_MITER, 10}, white, false);
+                              },
+                              [](cairo_t *cr) {
+                                  cairo_set_line_width(cr, 6);
+                                  cairo_set_miter_limit(cr, 10);
+                                  cairo_path(cr, sharp_and_shallow);
+                                  cairo_stroke(cr);
+                              }},
                     CairoCase{"PolylineWithRepeatedPoints",
                               [] { draw_polyline(with_repeats, 7, 8, white, false); },
                               [](cairo_t *cr) {
@@ -357,6 +400,24 @@ INSTANTIATE_TEST_SUITE_P(
                                   cairo_move_to(cr, 500, 520);
                                   cairo_line_to(cr, 300, 80);
                                   cairo_line_to(cr, 100, 500);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"ConcavePolygon", [] { draw_polygon(arrow, 8, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, arrow);
+                                  cairo_close_path(cr);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"Star", [] { draw_polygon(pentagram, 5, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, pentagram);
+                                  cairo_close_path(cr);
+                                  cairo_fill(cr);
+                              }},
+                    CairoCase{"BowTie", [] { draw_polygon(bow_tie, 4, white); },
+                              [](cairo_t *cr) {
+                                  cairo_path(cr, bow_tie);
+                                  cairo_close_path(cr);
                                   cairo_fill(cr);
                               }},
                     CairoCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
@@ -590,7 +651,9 @@ TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
         for (int x = 0; x < width; x++) {
             int v = frame.at(x, y);
             once += v > 100 && v < 150;
-            if (v >= 150) {
+            // Blended once, the colour's alpha of 0.5 gives 127 or 128: nothing may exceed it by
+            // more than 2/255.
+            if (v > 130) {
                 twice++;
                 if (where.size() < 120)
                     append_point(&where, x, y);
@@ -604,7 +667,7 @@ TEST_P(TranslucentStroke, BlendsEveryPixelOnce) {
         }
     }
     EXPECT_GT(once, 1000);
-    EXPECT_EQ(twice, 0) << "pixels blended more than once: " << where;
+    EXPECT_EQ(twice, 0) << "pixels above the colour's alpha by more than 2/255: " << where;
     EXPECT_EQ(gaps, 0) << "pixels cairo covers whole not blended once: " << gap_where;
     EXPECT_EQ(strays, 0) << "pixels blended where cairo covers nothing";
     }
@@ -633,6 +696,42 @@ INSTANTIATE_TEST_SUITE_P(
                         [](cairo_t *cr) {
                             cairo_set_line_width(cr, 12);
                             cairo_path(cr, sharp_and_shallow);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"StrokeWithRoundCapsAndJoins",
+                        [](Vector4 c) {
+                            draw_stroke(sharp_and_shallow, 4, Stroke{16, CAP_ROUND, JOIN_ROUND, 4},
+                                        c, false);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 16);
+                            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+                            cairo_path(cr, sharp_and_shallow);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"StrokeWithSquareCapsAndBevels",
+                        [](Vector4 c) {
+                            draw_stroke(translucent_run, 8, Stroke{12, CAP_SQUARE, JOIN_BEVEL, 4},
+                                        c, false);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 12);
+                            cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+                            cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+                            cairo_path(cr, translucent_run_once);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"SmoothRoundCappedLine",
+                        [](Vector4 c) {
+                            const Vector2 ends[] = {{100.3f, 500.6f}, {650.8f, 120.2f}};
+                            draw_stroke(ends, 2, Stroke{15, CAP_ROUND, JOIN_ROUND, 4}, c, false);
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 15);
+                            cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+                            cairo_move_to(cr, 100.3, 500.6);
+                            cairo_line_to(cr, 650.8, 120.2);
                             cairo_stroke(cr);
                         }},
         TranslucentCase{"ClosedPolylineRepeatingItsFirstPoint",
@@ -681,6 +780,18 @@ INSTANTIATE_TEST_SUITE_P(
                             cairo_scale(cr, 300, 200);
                             cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
                             cairo_restore(cr);
+                            cairo_fill(cr);
+                        }},
+        TranslucentCase{"ConcavePolygon", [](Vector4 c) { draw_polygon(arrow, 8, c); },
+                        [](cairo_t *cr) {
+                            cairo_path(cr, arrow);
+                            cairo_close_path(cr);
+                            cairo_fill(cr);
+                        }},
+        TranslucentCase{"Star", [](Vector4 c) { draw_polygon(pentagram, 5, c); },
+                        [](cairo_t *cr) {
+                            cairo_path(cr, pentagram);
+                            cairo_close_path(cr);
                             cairo_fill(cr);
                         }},
         TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); },
@@ -906,7 +1017,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         BadInputCase{"StrokeOfNoJoin",
                      [] {
-                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(-1), 4},
+                         draw_stroke(heptagon, 7, Stroke{4, CAP_ROUND, static_cast<LineJoin>(3), 4},
                                      white, false);
                      }},
         BadInputCase{"StrokeOfZeroThickness",

@@ -188,10 +188,11 @@ TEST_F(DriverChoices, SoftwareAndHardwareChoicesDrawTheSamePixels) {
 
     // Each side took its own path: llvmpipe's flushes, and its white-run, solid-run and affine
     // programs beside the tinted one, against no flush and the tinted program alone; the smooth
-    // shapes' program draws on both.
+    // shapes' programs draw on both: the one for any kind (the circle and the line in one run)
+    // and the one for boxes alone (the circle in the render target).
     EXPECT_GT(software.flushes, 0u);
     EXPECT_EQ(hardware.flushes, 0u);
-    EXPECT_EQ(hardware.sprite_programs.size(), 2u) << "the tinted program and the shapes'";
+    EXPECT_EQ(hardware.sprite_programs.size(), 3u) << "the tinted program and the shapes' two";
     EXPECT_EQ(software.sprite_programs.size(), hardware.sprite_programs.size() + 5)
         << "tinted, white and solid, with and without perspective";
 

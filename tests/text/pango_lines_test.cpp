@@ -1,12 +1,14 @@
 // Wrapped paragraphs against Pango, as pango-view lays them out with the same font file, pixel
 // size and width: the same number of lines and the same text on each, for English, German (long
 // compounds), Chinese, Thai, Arabic and mixed Hebrew and English. Pango's lines come from its
-// own serialised layout; vantrel's from the paragraph layout that draw_paragraph draws.
+// own serialised layout; vantrel's from the paragraph layout that draw_paragraph draws. Also the
+// glyphs that layout places for brackets in a right-to-left paragraph: mirrored.
 #include "harness.h"
 #include "paragraph.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -96,15 +98,22 @@ std::vector<std::string> pango_lines(const PangoCase &c) {
     return lines;
 }
 
-std::vector<std::string> vantrel_lines(const PangoCase &c) {
-    std::string bytes = vt::read_text(c.font_path);
+// A face of the file at 20 px, as load_font_face opens it; false with the reason on failure.
+bool open_face(const char *path, int face_index, FontCore *core) {
+    std::string bytes = vt::read_text(path);
     uint8_t *data = static_cast<uint8_t *>(malloc(bytes.size()));
     memcpy(data, bytes.data(), bytes.size());
-    FontCore core;
-    const char *reason = open_font_face_core(&core, data, bytes.size(), c.face_index, 20.0f);
+    const char *reason = open_font_face_core(core, data, bytes.size(), face_index, 20.0f);
     EXPECT_EQ(reason, nullptr) << reason;
     if (reason != nullptr) {
         free(data);
+    }
+    return reason == nullptr;
+}
+
+std::vector<std::string> vantrel_lines(const PangoCase &c) {
+    FontCore core;
+    if (!open_face(c.font_path, c.face_index, &core)) {
         return {};
     }
     FontCore *chain[1] = {&core};
@@ -140,5 +149,35 @@ INSTANTIATE_TEST_SUITE_P(Languages, PangoLines, testing::ValuesIn(pango_cases),
                          [](const testing::TestParamInfo<PangoCase> &param) {
                              return std::string(param.param.name);
                          });
+
+// In a right-to-left paragraph, brackets around left-to-right text resolve right to left and
+// HarfBuzz mirrors them: left to right on screen the glyphs read "(abc)" even though the logical
+// "(" comes after "abc" visually. Faults: brackets shaped left to right inside a right-to-left run
+// (drawn ")abc("), or the run's items laid out in logical order.
+TEST(ParagraphLayout, BracketsInARightToLeftParagraphAreMirrored) {
+    FontCore core;
+    ASSERT_TRUE(open_face(dejavu, 0, &core));
+    FontCore *chain[1] = {&core};
+    TextLayout layout = {};
+    const char *text = "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d (abc) \xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d";
+    layout_paragraph(chain, 1, text, ParagraphStyle{0, ALIGN_LEFT, 1.0f, false}, &layout);
+    ASSERT_EQ(layout.lines, 1u);
+    std::vector<PlacedGlyph> glyphs(layout.glyphs.items, layout.glyphs.items + layout.glyphs.count);
+    std::sort(glyphs.begin(), glyphs.end(),
+              [](const PlacedGlyph &a, const PlacedGlyph &b) { return a.x < b.x; });
+    std::vector<uint32_t> order;
+    for (const PlacedGlyph &g : glyphs) {
+        order.push_back(g.glyph & placed_glyph_mask);
+    }
+    auto glyph_of = [&](uint32_t c) { return uint32_t(FT_Get_Char_Index(core.face, c)); };
+    std::vector<uint32_t> latin = {glyph_of('('), glyph_of('a'), glyph_of('b'), glyph_of('c'),
+                                   glyph_of(')')};
+    EXPECT_NE(std::search(order.begin(), order.end(), latin.begin(), latin.end()), order.end())
+        << "no \"(abc)\" left to right on screen";
+    // The paragraph reads right to left: its first word is at the right end.
+    EXPECT_EQ(order.back(), glyph_of(0x05e9)); // shin, the first letter
+    free(layout.glyphs.items);
+    close_font_core(&core);
+}
 
 } // namespace
