@@ -452,7 +452,7 @@ struct RenderTarget {
 RenderTarget create_render_target(int width, int height);
 // Flushes what is queued, then draws into the target: its framebuffer and viewport, the current
 // camera over its size, no clip. Its texture drawn as a sprite shows the drawing upright. Targets
-// do not nest: asserts that none is begun, and that target is not null.
+// do not nest: asserts that none is begun, and that target is not null. The struct is copied.
 void begin_render_target(const RenderTarget *target);
 // Flushes what is queued into the target, then puts back the window's framebuffer, a viewport of
 // its framebuffer size now, its camera (or the program's own block at binding 0) and its clip.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cassert>
 
-static const RenderTarget *begun = nullptr;
+// A copy of the target begun, so the caller's struct may go out of scope while it is drawn into.
+static RenderTarget begun_copy = {};
+static const RenderTarget *begun = nullptr; // &begun_copy while a target is begun
 // The window's clip, which does not apply inside a target's pixels.
 static ClipBox window_clip = {};
 // The textures of the targets not yet freed, so free_texture can refuse one of them.
@@ -54,12 +56,13 @@ void begin_render_target(const RenderTarget *target) {
     assert(target != NULL && "target is null, pass the RenderTarget create_render_target() made");
     assert(begun == NULL && "a render target is already begun, call end_render_target() first");
     flush_queued_batches(DRAW_BREAK_TARGET);
-    begun = target;
+    begun_copy = *target;
+    begun = &begun_copy;
     window_clip = current_clip();
     replace_clip(ClipBox{});
     glBindFramebuffer(GL_FRAMEBUFFER, target->framebuffer);
     glViewport(0, 0, target->width, target->height);
-    camera_begin_target(target);
+    camera_begin_target(begun);
 }
 
 // The viewport is the window's framebuffer size as GLFW has it now, not as it was at begin: the
