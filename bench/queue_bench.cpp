@@ -36,13 +36,9 @@ void fill_inputs() {
         inputs.regions[i] = Rect{static_cast<float>(random.below(16) * 4),
                                  static_cast<float>(random.below(16) * 4), 4.0f, 4.0f};
         float angle = random.uniform(-3.0f, 3.0f);
-        Matrix rotation = MatrixIdentity();
-        rotation.m0 = std::cos(angle);
-        rotation.m4 = -std::sin(angle);
-        rotation.m1 = std::sin(angle);
-        rotation.m5 = std::cos(angle);
         inputs.transforms[i] =
-            MatrixMultiply(MatrixMultiply(MatrixScale(inputs.sizes[i].x, inputs.sizes[i].y, 1.0f), rotation),
+            MatrixMultiply(MatrixMultiply(MatrixScale(inputs.sizes[i].x, inputs.sizes[i].y, 1.0f),
+                                          MatrixRotateZ(angle)),
                            MatrixTranslate(inputs.positions[i].x, inputs.positions[i].y, 0.0f));
     }
 }

@@ -105,6 +105,20 @@ def machine_info(gl_version):
             "lp_num_threads": os.environ.get("LP_NUM_THREADS", ""), "kernel": platform.release()}
 
 
+def benchmark_medians(path):
+    """Each run's median in a Google Benchmark JSON file: the "median" aggregate, or with one
+    repetition, which makes no aggregates, the run itself."""
+    with open(path) as file:
+        data = json.load(file)
+    runs, medians = {}, {}
+    for bench in data["benchmarks"]:
+        if bench.get("aggregate_name") == "median":
+            medians[bench["run_name"]] = bench
+        elif bench.get("run_type", "iteration") == "iteration":
+            runs.setdefault(bench["run_name"], bench)
+    return {**runs, **medians}
+
+
 def run_queue(args, out):
     path = os.path.join(out, "queue.json")
     command = [os.path.join(args.build, "bench", "vantrel-bench-queue"),
@@ -112,15 +126,8 @@ def run_queue(args, out):
                "--benchmark_report_aggregates_only=true", "--benchmark_min_time=%g" % args.min_time,
                "--benchmark_out=" + path, "--benchmark_out_format=json"]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
-    with open(path) as file:
-        data = json.load(file)
-    medians = {}
-    for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            medians[bench["run_name"]] = bench["cpu_time"]  # ns, one quad per iteration
-        if bench.get("aggregate_name") == "min":
-            pass
-    return medians
+    # ns, one quad per iteration
+    return {name: bench["cpu_time"] for name, bench in benchmark_medians(path).items()}
 
 
 def run_alloc(args):
@@ -605,13 +612,8 @@ def run_text_cost(args, out):
                "--benchmark_out_format=json"]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900,
                    cwd=ROOT)
-    with open(path) as file:
-        data = json.load(file)
-    rows = {}
-    for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            rows[bench["run_name"]] = (bench["cpu_time"], 1e9 / bench["items_per_second"])
-    return rows
+    return {name: (bench["cpu_time"], 1e9 / bench["items_per_second"])
+            for name, bench in benchmark_medians(path).items()}
 
 
 def run_text(args, out, log, machine):
@@ -885,12 +887,7 @@ def run_shapes(args, out, log, machine):
                "--benchmark_min_time=%g" % args.min_time, "--benchmark_out=" + path,
                "--benchmark_out_format=json"]
     subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=900)
-    with open(path) as file:
-        data = json.load(file)
-    queue = {}  # run name -> {counter: seconds per item}, medians
-    for bench in data["benchmarks"]:
-        if bench.get("aggregate_name") == "median":
-            queue[bench["run_name"]] = bench
+    queue = benchmark_medians(path)  # run name -> {counter: seconds per item}, medians
 
     lines = []
     add = lines.append

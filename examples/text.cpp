@@ -68,12 +68,8 @@ int main() {
         const char turning[] = "Rotated through draw_text_trans";
         Vector2 extent = measure_text(fonts[3], turning);
         float angle = 0.2f * std::sin(static_cast<float>(glfwGetTime() - start) * 0.8f) - 0.25f;
-        Matrix rotation = MatrixIdentity();
-        rotation.m0 = rotation.m5 = std::cos(angle);
-        rotation.m1 = std::sin(angle);
-        rotation.m4 = -rotation.m1;
-        Matrix transform =
-            MatrixMultiply(MatrixTranslate(-extent.x / 2, -extent.y / 2, 0.0f), rotation);
+        Matrix transform = MatrixMultiply(MatrixTranslate(-extent.x / 2, -extent.y / 2, 0.0f),
+                                          MatrixRotateZ(angle));
         transform = MatrixMultiply(transform, MatrixTranslate(470.0f, 400.0f, 0.0f));
         draw_text_trans(fonts[3], turning, transform, accent);
 

@@ -7,6 +7,8 @@
 // GLSL reads a std140 mat4 column by column, so a Matrix goes through MatrixTranspose first.
 #pragma once
 
+#include <cmath>
+
 #ifndef RMAPI
 #define RMAPI inline
 #endif
@@ -41,6 +43,18 @@ RMAPI Matrix MatrixTranslate(float x, float y, float z) {
 
 RMAPI Matrix MatrixScale(float x, float y, float z) {
     return Matrix{x, 0.0f, 0.0f, 0.0f, 0.0f, y, 0.0f, 0.0f, 0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+}
+
+// A turn by angle radians about the z axis, x towards y: with y growing downward, as in window
+// coordinates, a positive angle turns clockwise on screen, as Camera2D's rotation does.
+RMAPI Matrix MatrixRotateZ(float angle) {
+    Matrix r = MatrixIdentity();
+    float c = std::cos(angle), s = std::sin(angle);
+    r.m0 = c;
+    r.m4 = -s;
+    r.m1 = s;
+    r.m5 = c;
+    return r;
 }
 
 // right * left: the result applies left first, then right.

@@ -1,7 +1,13 @@
 // vantrel: a small 2D renderer on OpenGL 4.6 core with direct state access.
 // Quads are transformed on the CPU and queued into vertex batches; each batch is drawn with one
 // glDrawArrays when it fills up, when its texture units run out, or at flush_batches().
-// Render state, set once by create_window(): alpha blending on, no depth test, no face culling.
+// Render state, set once by create_window(): alpha blending on
+// (glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)), no scissor, no depth test, no face culling.
+// Between its calls the library leaves GL in that state: a draw with another blend mode or a
+// clip (sprites, text, shapes) puts it back when it has drawn, early or at flush_batches(). It
+// leaves bound, as its last call left them: the framebuffer and viewport (the window's, or a
+// render target's until end_render_target()), uniform binding 0 (set_camera's block), texture
+// units 0-32 and shader storage binding 0; no program and no vertex array.
 #pragma once
 
 #include <glad/gl.h>
@@ -137,10 +143,11 @@ void batch_draw_pulled(Batch *batch, uint32_t vertices, uint32_t vertices_per_dr
 inline constexpr GLuint pulled_records_binding = 0; // the shader storage binding of a pulled batch
 
 // Runs the batch's flush_callback, uploads exactly the queued bytes, issues its one draw call (an
-// empty batch too) and empties it; counts into draw_calls, vertices_drawn and frame_stats.
+// empty batch too) and empties it; counts into draw_calls, vertices_drawn and frame_stats. GL's
+// blend and scissor are as create_window set them afterwards, whatever the draw used.
 void flush_batch(Batch *batch);
 // Flushes every batch in creation order, each batch's counters reset just before its flush; once
-// a frame, before the swap.
+// a frame, before the swap. Asserts that no render target is begun.
 void flush_batches();
 void draw_vertices(GLuint vao, uint32_t count); // the glDrawArrays of triangles a flush issues
 // A pulled batch's draw: sub-draws of at most `per_draw` vertices covering 0 to count, in one
@@ -186,6 +193,8 @@ enum DrawBreak { DRAW_BREAK_TEXTURE, DRAW_BREAK_BLEND, DRAW_BREAK_CLIP, DRAW_BRE
                  DRAW_BREAK_CAMERA, DRAW_BREAK_FULL, DRAW_BREAK_RESOURCE,
                  DRAW_BREAK_EFFECT, DRAW_BREAK_MESH };
 // flush_batch, counted in frame_stats().breaks under that kind: how a renderer ends a run early.
+// From the first sprite batch on, the batches registered before this one that hold anything are
+// flushed first (and counted), so an early draw keeps the layering flush_batches gives.
 void flush_batch_because(Batch *batch, DrawBreak kind);
 // Flushes every batch that has anything queued, each counted under that kind: what changing the
 // state all batches share (the framebuffer, the camera) needs. Not the end of a frame.

@@ -11,6 +11,11 @@ GrowList<Batch *> batches = {};
 // Summed by every flush_batch; flush_batches ends the frame by moving the sums to last_frame.
 static FrameStats frame_sums = {};
 static FrameStats last_frame = {};
+static uint64_t frames_flushed = 0;
+
+uint64_t frame_number() {
+    return frames_flushed;
+}
 
 FrameStats frame_stats() {
     return last_frame;
@@ -99,6 +104,11 @@ void flush_batch(Batch *batch) {
     batch->cursor = batch->vertices;
     glUseProgram(0);
     batch->draw_calls += 1;
+    // Back to create_window's blend and no scissor after every draw, early or not, so what the
+    // program does next (a glClear, a render target's clear, its own draw) meets that state. Only
+    // a draw with the sprites' state makes calls here.
+    use_fixed_draw_state();
+    apply_draw_state();
 }
 
 void count_draw(uint64_t vertices, uint64_t bytes_uploaded) {
@@ -107,7 +117,7 @@ void count_draw(uint64_t vertices, uint64_t bytes_uploaded) {
     frame_sums.bytes_uploaded += bytes_uploaded;
 }
 
-void flush_batch_because(Batch *batch, DrawBreak kind) {
+static void count_break(Batch *batch, DrawBreak kind) {
     DrawBreaks &breaks = frame_sums.breaks;
     uint32_t *counters[] = {&breaks.texture, &breaks.blend, &breaks.clip,
                             &breaks.target,  &breaks.camera, &breaks.full,
@@ -116,29 +126,50 @@ void flush_batch_because(Batch *batch, DrawBreak kind) {
     flush_batch(batch);
 }
 
-// GL holds the fixed state again afterwards, so what the program does next (a glClear) is not
-// clipped by the sprites' last draw.
+// ON LAYERING. flush_batches draws the batches in registration order, and the sprite batch draws
+// in call order, so what was queued before a sprite in a batch registered before the sprite
+// batch lies beneath it, and a batch registered after it lies over every sprite queued before.
+// An early draw keeps that order here, where every early draw starts: from the first sprite
+// batch on, the batches registered before the one drawn early that hold anything are drawn
+// first. Batches ahead of every sprite batch (the coloured and textured quads as the demo sets
+// them up) draw alone, as they always have: nothing of theirs is in call order.
+void flush_batch_because(Batch *batch, DrawBreak kind) {
+    uint64_t at = 0;
+    bool ordered = false;
+    for (; at < batches.count && batches.items[at] != batch; at++) {
+        ordered = ordered || batches.items[at]->flush_callback == sprite_flush_callback;
+    }
+    if (ordered || batch->flush_callback == sprite_flush_callback) {
+        for (uint64_t i = 0; i < at; i++) {
+            if (batches.items[i]->vertex_count != 0) {
+                count_break(batches.items[i], kind);
+            }
+        }
+    }
+    count_break(batch, kind);
+}
+
 void flush_queued_batches(DrawBreak kind) {
     for (uint64_t i = 0; i < batches.count; i++) {
         Batch *batch = batches.items[i];
         if (batch->vertex_count != 0) {
-            flush_batch_because(batch, kind);
+            count_break(batch, kind);
         }
     }
-    use_fixed_draw_state();
-    apply_draw_state();
 }
 
 // Counters are reset before the frame's final flush, so afterwards they describe that flush only.
+// A target still begun would take the whole frame and leave the window its clear colour.
 void flush_batches() {
+    assert(current_render_target() == nullptr &&
+           "the frame ends with a render target begun, call end_render_target() before flush_batches()");
     for (uint64_t i = 0; i < batches.count; i++) {
         Batch *batch = batches.items[i];
         batch->vertices_drawn = 0;
         batch->draw_calls = 0;
         flush_batch(batch);
     }
-    use_fixed_draw_state();
-    apply_draw_state();
+    frames_flushed += 1;
     last_frame = frame_sums;
     frame_sums = FrameStats{};
 }

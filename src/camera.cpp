@@ -100,6 +100,11 @@ static void upload(Camera2D camera, const RenderTarget *target) {
 void set_camera(Camera2D camera) {
     assert(std::isfinite(camera.zoom) && camera.zoom != 0.0f &&
            "set_camera() needs a finite, non-zero zoom; Camera2D{} has zoom 1");
+    // Any of these not finite turns every vertex to NaN: a blank frame and no message.
+    assert(std::isfinite(camera.rotation) && "set_camera() needs a finite rotation, in degrees");
+    assert(std::isfinite(camera.offset.x) && std::isfinite(camera.offset.y) &&
+           std::isfinite(camera.target.x) && std::isfinite(camera.target.y) &&
+           "set_camera() needs a finite offset and target");
     flush_queued_batches(DRAW_BREAK_CAMERA);
     current_camera = camera;
     upload(camera, current_render_target());
@@ -135,6 +140,19 @@ bool library_camera_bound() {
     glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
     return bound != 0 && (static_cast<GLuint>(bound) == window_block ||
                           static_cast<GLuint>(bound) == target_block);
+}
+
+// Once a frame: asking GL at every run would cost each draw a query.
+void check_camera_bound() {
+    static uint64_t checked_frame = UINT64_MAX;
+    if (checked_frame == frame_number()) {
+        return;
+    }
+    checked_frame = frame_number();
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
+    assert(bound != 0 && "no camera block at uniform binding 0: call set_camera() (or bind a block "
+                         "of your own there) before drawing sprites, text or shapes");
 }
 
 // Screen coordinates (window units, or a target's pixels) to the normalised device coordinates a
@@ -184,15 +202,14 @@ bool visible_world_bounds(Vector2 *world_min, Vector2 *world_max) {
     if (width <= 0 || height <= 0 || pixels_wide <= 0 || pixels_high <= 0) {
         return false;
     }
-    // The surface, cut to the sprites' clip (kept in GL's pixels, bottom-left origin for the
-    // window), a pixel wider on every side so that rounding never loses an edge.
+    // The surface, cut to the sprites' clip (kept in pixels from the top-left of what is drawn
+    // into), a pixel wider on every side so that rounding never loses an edge.
     float left = 0.0f, top = 0.0f, right = static_cast<float>(width), bottom = static_cast<float>(height);
     ClipBox clip = current_clip();
     if (clip.clipped) {
         float scale_x = static_cast<float>(width) / static_cast<float>(pixels_wide);
         float scale_y = static_cast<float>(height) / static_cast<float>(pixels_high);
-        float y = target != nullptr ? static_cast<float>(clip.y)
-                                    : static_cast<float>(pixels_high - clip.y - clip.height);
+        float y = static_cast<float>(clip.y);
         left = std::max(left, static_cast<float>(clip.x) * scale_x);
         right = std::min(right, static_cast<float>(clip.x + clip.width) * scale_x);
         top = std::max(top, y * scale_y);

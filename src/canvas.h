@@ -16,7 +16,7 @@ void apply_draw_state();      // makes GL hold what was asked, with only the cal
 // The sprite clip of the window while a render target is begun, put back at its end.
 struct ClipBox {
     bool clipped;
-    GLint x, y;           // GL's scissor origin: bottom-left, in pixels of what is drawn into
+    GLint x, y;           // the top-left corner, in pixels of what is drawn into
     GLsizei width, height; // 0 x 0 when the clip draws nothing
 };
 ClipBox current_clip();
@@ -38,6 +38,10 @@ void camera_end_target();
 // Whether binding 0 holds one of the library's own camera blocks, whose view and projection are
 // affine (w is 1 at every vertex), rather than a block the program uploads itself.
 bool library_camera_bound();
+// Asserts, at the first sprite draw of a frame, that binding 0 holds a camera block at all: the
+// library's or the program's own. Without one every vertex lands at the origin, a black window.
+void check_camera_bound();
+uint64_t frame_number(); // flush_batches calls so far (batch.cpp)
 
 // Whether a batch's queued draws sample the texture: a sprite batch's open run
 // (src/sprites.cpp), or a textured-quad batch's units (src/textures.cpp).

@@ -62,6 +62,20 @@ void use_sprite_draw_state(bool opaque_run) {
     wanted = DrawState{static_cast<uint8_t>(mode), clip};
 }
 
+// The clip as GL's scissor takes it: from the bottom-left. A clip is kept from the top-left of
+// what is drawn into, so it stays there when the window is resized; the window's top is the
+// viewport's, which follows its framebuffer. Asked of GL only for a clipped draw into the window.
+// A target's pixels are its texture's rows as sprites show them, top row first, which its camera
+// puts on GL's row 0: no flip.
+static ClipBox scissor_of(ClipBox box) {
+    if (box.clipped && current_render_target() == nullptr) {
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        box.y = viewport[1] + viewport[3] - box.y - box.height;
+    }
+    return box;
+}
+
 void apply_draw_state() {
     if (wanted.blend != gl_state.blend) {
         const BlendFactors &now = blend_factors[gl_state.blend];
@@ -74,14 +88,15 @@ void apply_draw_state() {
         }
         gl_state.blend = wanted.blend;
     }
-    if (!same_clip(wanted.clip, gl_state.clip)) {
-        if (wanted.clip.clipped != gl_state.clip.clipped) {
-            wanted.clip.clipped ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
+    ClipBox scissor = scissor_of(wanted.clip);
+    if (!same_clip(scissor, gl_state.clip)) {
+        if (scissor.clipped != gl_state.clip.clipped) {
+            scissor.clipped ? glEnable(GL_SCISSOR_TEST) : glDisable(GL_SCISSOR_TEST);
         }
-        if (wanted.clip.clipped) {
-            glScissor(wanted.clip.x, wanted.clip.y, wanted.clip.width, wanted.clip.height);
+        if (scissor.clipped) {
+            glScissor(scissor.x, scissor.y, scissor.width, scissor.height);
         }
-        gl_state.clip = wanted.clip;
+        gl_state.clip = scissor;
     }
 }
 
@@ -125,9 +140,8 @@ static GLint edge(float value, float scale, GLint limit) {
 }
 
 // Converted once, here: window coordinates to framebuffer pixels by the framebuffer's size over
-// the window's (they differ on a display with more pixels than screen coordinates), and from a
-// top-left origin to GL's bottom-left. A target's pixels are its texture's rows as sprites show
-// them, top row first, which its camera puts on GL's row 0: no flip.
+// the window's (they differ on a display with more pixels than screen coordinates). The box keeps
+// its top-left origin; each draw turns it into GL's (scissor_of).
 void set_clip(Vector2 position, Vector2 size) {
     ClipBox box = {true, 0, 0, 0, 0};
     // Also false for NaN; an infinite position or size leaves the box empty below.
@@ -151,7 +165,7 @@ void set_clip(Vector2 position, Vector2 size) {
         GLint left = edge(position.x, scale_x, width), right = edge(position.x + size.x, scale_x, width);
         GLint top = edge(position.y, scale_y, height), bottom = edge(position.y + size.y, scale_y, height);
         box.x = left;
-        box.y = target != nullptr ? top : height - bottom;
+        box.y = top;
         box.width = right - left;
         box.height = bottom - top;
     }

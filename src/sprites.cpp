@@ -119,6 +119,10 @@ static GLuint sprite_program(RunKind kind, bool affine) {
 }
 
 static void start_run(SpriteRun *run, uint64_t texture) {
+    // Sampling the texture a draw writes is a feedback loop: GL leaves those pixels undefined.
+    const RenderTarget *target = current_render_target();
+    assert((target == nullptr || texture != target->texture) &&
+           "a render target's texture is drawn into itself, call end_render_target() first");
     run->texture = texture;
     // A shape record's words reach its program as queued (texel_size 1).
     TextureSize size = texture == 0           ? TextureSize{1, 1, true}
@@ -132,29 +136,19 @@ static void start_run(SpriteRun *run, uint64_t texture) {
     run->texture_height = static_cast<float>(size.height);
 }
 
-// A run drawn before flush_batches goes over what the batches registered before its own hold, as
-// it would at flush_batches: those are drawn first, so whatever was queued before a sprite lies
-// beneath it. Batches registered after the sprite batch keep waiting for flush_batches.
-static void draw_run_early(Batch *batch, DrawBreak kind) {
-    for (uint64_t i = 0; i < batches.count && batches.items[i] != batch; i++) {
-        if (batches.items[i]->vertex_count != 0) {
-            flush_batch_because(batches.items[i], kind);
-        }
-    }
-    flush_batch_because(batch, kind);
-}
-
+// A run drawn before flush_batches is drawn over what the batches registered before its own
+// hold, as it would be at flush_batches: flush_batch_because draws those first.
 // Out of line: runs end rarely, and the sprite writer stays small where it is inlined.
 [[gnu::noinline]] static void end_run(Batch *batch, uint64_t texture, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch, kind);
+        flush_batch_because(batch, kind);
     }
     start_run(static_cast<SpriteRun *>(batch->user_data), texture);
 }
 
 void end_sprite_run(Batch *batch, DrawBreak kind) {
     if (batch->vertex_count != 0) {
-        draw_run_early(batch, kind);
+        flush_batch_because(batch, kind);
     }
 }
 
@@ -300,6 +294,7 @@ void sprite_flush_callback(Batch *batch) {
     SpriteEffect *effect = current_sprite_effect();
     use_sprite_draw_state(effect == nullptr && run->opaque && tints >> 24 == 0xff);
     if (batch->vertex_count != 0) {
+        check_camera_bound();
         bool white = run->choices.white_runs && tints == UINT32_MAX;
         // Smooth shapes draw under their own program, and through an effect under its program
         // of shape.frag.

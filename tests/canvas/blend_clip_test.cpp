@@ -106,7 +106,9 @@ class Clips : public Canvas, public testing::WithParamInterface<ClipCase> {};
 
 // Faults: the clip's y counted from GL's bottom row (the window's, or flipped in a target), an
 // edge off by one, a size taken as the far corner, a zero, negative or NaN size drawing
-// everywhere, or the clip outliving clear_clip. Every pixel of the surface is checked.
+// everywhere (a negative height with a positive width reaches GL as an invalid box, which then
+// draws through the box before), or the clip outliving clear_clip. Every pixel of the surface is
+// checked.
 TEST_P(Clips, NothingOutsideIsTouchedAndEverythingInsideIsDrawn) {
     const ClipCase &c = GetParam();
     const int width = c.in_target ? 64 : 800, height = c.in_target ? 48 : 600;
@@ -115,6 +117,10 @@ TEST_P(Clips, NothingOutsideIsTouchedAndEverythingInsideIsDrawn) {
         target = canvas_test::quiet_target(width, height);
         begin_render_target(&target);
     }
+    // A box GL refuses (a negative height) leaves the scissor of the draw before in place: make
+    // that the whole surface, with an invisible sprite, so such a box shows.
+    set_clip(Vector2{0, 0}, Vector2{float(width), float(height)});
+    canvas_test::solid_sprite(Vector2{1, 1}, Vector2{2, 2}, Vector4{1, 1, 1, 0});
     set_clip(c.position, c.size);
     canvas_test::solid_sprite(Vector2{width / 2.0f, height / 2.0f}, Vector2{float(width), float(height)},
                               Vector4{1, 1, 0, 1});
@@ -156,8 +162,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ClipCase{"Target", true, {5, 7}, {11, 13}, 5, 7, 16, 20},
                     ClipCase{"ZeroSize", false, {100, 100}, {0, 50}, 0, 0, 0, 0},
                     ClipCase{"NegativeSize", true, {30, 30}, {-10, -10}, 0, 0, 0, 0},
+                    ClipCase{"NegativeHeightOnly", false, {100, 100}, {50, -20}, 0, 0, 0, 0},
+                    ClipCase{"NegativeWidthOnly", true, {30, 30}, {-10, 10}, 0, 0, 0, 0},
                     ClipCase{"NaNSize", false, {100, 100}, {nan, 50}, 0, 0, 0, 0}),
     [](const testing::TestParamInfo<ClipCase> &param) { return param.param.name; });
+
+// Fault: the clip kept in GL's bottom-left origin from the size the window had at set_clip, so
+// after the window grows a top-left clip clips rows further down (150-199 for a 50x50 clip set at
+// 200x150, once the window is 200x300).
+TEST_F(Canvas, ClipStaysTopLeftAcrossAResize) {
+    ASSERT_TRUE(vt::resize_test_window(200, 150));
+    set_clip(Vector2{0, 0}, Vector2{50, 50});
+    ASSERT_TRUE(vt::resize_test_window(200, 300));
+    set_camera(Camera2D{}); // over the window's size now
+    glClear(GL_COLOR_BUFFER_BIT);
+    canvas_test::solid_sprite(Vector2{100, 150}, Vector2{200, 300}, Vector4{1, 1, 1, 1});
+    flush_batches();
+    std::vector<uint8_t> rgba(200 * 300 * 4);
+    glFinish();
+    glReadPixels(0, 0, 200, 300, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    int wrong = 0;
+    for (int y = 0; y < 300; y++) {
+        for (int x = 0; x < 200; x++) {
+            bool inside = x < 50 && y < 50;
+            wrong += rgba[(size_t(299 - y) * 200 + x) * 4] != (inside ? 255 : 0);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "pixels against the 50x50 box at the top-left";
+    EXPECT_EQ(window_pixel(10, 10).r, 255);
+    EXPECT_EQ(window_pixel(10, 160).r, 0);
+}
 
 // Fault: the scissor of the last clipped sprites left on after the flush, so the program's next
 // glClear clears only the clip's box.

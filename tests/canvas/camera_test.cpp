@@ -98,4 +98,47 @@ TEST_F(Canvas, SetCameraRefusesAZoomOfZeroOrNaN) {
     }
 }
 
+// Faults: a NaN or infinite rotation, offset or target accepted (only the zoom checked), which
+// turns every vertex to NaN: a blank frame and no message.
+TEST_F(Canvas, SetCameraRefusesANonFiniteRotationOffsetOrTarget) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char *name;
+        Camera2D camera;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"NaN rotation", {{0, 0}, {0, 0}, nan, 1.0f}, "finite rotation"},
+        {"infinite rotation", {{0, 0}, {0, 0}, -inf, 1.0f}, "finite rotation"},
+        {"NaN offset", {{nan, 0}, {0, 0}, 0.0f, 1.0f}, "finite offset and target"},
+        {"infinite offset", {{0, inf}, {0, 0}, 0.0f, 1.0f}, "finite offset and target"},
+        {"NaN target", {{0, 0}, {0, nan}, 0.0f, 1.0f}, "finite offset and target"},
+        {"infinite target", {{0, 0}, {-inf, 0}, 0.0f, 1.0f}, "finite offset and target"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DEATH(set_camera(c.camera),
+                     std::string("src/camera.cpp:[0-9]+: .*set_camera\\(\\) needs a ") + c.message);
+    }
+}
+
+// Fault: sprites drawn with nothing at uniform binding 0, every vertex at the origin: a black
+// window and no message. The program's own block counts as a camera.
+TEST_F(Canvas, SpritesWithNoCameraBlockFailAnAssertionNamingSetCamera) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0);
+            canvas_test::solid_sprite(Vector2{10, 10}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+            flush_batches();
+        },
+        "src/camera.cpp:[0-9]+: .*no camera block at uniform binding 0: call set_camera\\(\\)");
+    vt::upload_test_camera();
+    canvas_test::solid_sprite(Vector2{10, 10}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+    flush_batches();
+    EXPECT_EQ(canvas_test::window_pixel(10, 10).r, 255) << "drawn under the program's own block";
+}
+
 } // namespace

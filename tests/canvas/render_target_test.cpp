@@ -178,4 +178,40 @@ TEST_F(Canvas, TargetMisuseFailsTheAssertionsThatNameTheFix) {
         "a render target is already begun, call end_render_target\\(\\) first");
 }
 
+// Faults: a target's texture drawn while that target is begun (a feedback loop whose pixels GL
+// leaves undefined) drawing silently; and a frame ending with a target begun, which draws the
+// whole frame into it and shows the window's clear colour, asserted only at the next begin.
+TEST_F(Canvas, TargetFeedbackAndAFrameEndingInsideATargetFailAssertions) {
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            RenderTarget target = quiet_target(4, 4);
+            begin_render_target(&target);
+            draw_sprite(target.texture, Rect{0, 0, 4, 4}, Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+        },
+        "src/sprites.cpp:[0-9]+: .*render target's texture is drawn into itself, call "
+        "end_render_target\\(\\) first");
+    EXPECT_DEATH(
+        {
+            RenderTarget target = quiet_target(4, 4);
+            begin_render_target(&target);
+            canvas_test::solid_sprite(Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+            flush_batches();
+        },
+        "src/batch.cpp:[0-9]+: .*render target begun, call end_render_target\\(\\) before "
+        "flush_batches\\(\\)");
+    // Another target's texture may be drawn into a target, and a target's own after its end.
+    RenderTarget first = quiet_target(4, 4), second = quiet_target(4, 4);
+    begin_render_target(&first);
+    canvas_test::solid_sprite(Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 0, 0, 1});
+    end_render_target();
+    begin_render_target(&second);
+    draw_sprite(first.texture, Rect{0, 0, 4, 4}, Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+    end_render_target();
+    draw_sprite(second.texture, Rect{0, 0, 4, 4}, Vector2{2, 2}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
+    flush_batches();
+    EXPECT_TRUE(canvas_test::near(canvas_test::texels_of(second).at(1, 1), red, 0));
+    EXPECT_TRUE(canvas_test::near(window_pixel(1, 1), red, 0)) << window_pixel(1, 1);
+}
+
 } // namespace

@@ -1,11 +1,13 @@
 // The math subset against hand-computed values: the row-by-row field layout, the element
 // convention m(4c + r), and what each function builds (identity, translate, scale, transpose,
-// ortho, point transform, and the operand order of MatrixMultiply).
+// ortho, rotation about z, point transform, and the operand order of MatrixMultiply).
 #include "raymath.h"
+#include "vantrel.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstring>
 
@@ -128,6 +130,40 @@ TEST(MatrixBuilders, Vector3TransformIsMatrixTimesColumnPoint) {
 }
 
 // Catches swapped operands: MatrixMultiply(a, b) applies a first, then b.
+// Faults: degrees taken for radians, the sine's sign swapped (a counter-clockwise turn on a y-down
+// screen), or the sine written into the translation column. A quarter turn takes x to y, as the
+// camera's rotation of 90 degrees does, and a rotated sprite's transform composes by
+// MatrixMultiply's order: scaled first, then turned, then moved.
+TEST(MatrixBuilders, RotateZTurnsXTowardsYInRadians) {
+    struct Case {
+        float angle;
+        Vector3 in, out;
+    };
+    const float pi = 3.14159265358979f;
+    const Case cases[] = {
+        {pi / 2, {1, 0, 0}, {0, 1, 0}},
+        {pi / 2, {0, 1, 0}, {-1, 0, 0}},
+        {pi, {2, 3, 5}, {-2, -3, 5}},
+        {-pi / 6, {2, 0, 0}, {std::sqrt(3.0f), -1, 0}},
+    };
+    for (const Case &c : cases) {
+        Vector3 got = Vector3Transform(c.in, MatrixRotateZ(c.angle));
+        EXPECT_NEAR(got.x, c.out.x, 1e-6f) << "angle " << c.angle;
+        EXPECT_NEAR(got.y, c.out.y, 1e-6f) << "angle " << c.angle;
+        EXPECT_EQ(got.z, c.out.z) << "z is kept";
+    }
+    Camera2D quarter_turn = {{0, 0}, {0, 0}, 90.0f, 1.0f};
+    Vector2 screen = world_to_screen(quarter_turn, Vector2{3, 1});
+    Vector3 rotated = Vector3Transform(Vector3{3, 1, 0}, MatrixRotateZ(pi / 2));
+    EXPECT_NEAR(rotated.x, screen.x, 1e-5f);
+    EXPECT_NEAR(rotated.y, screen.y, 1e-5f);
+    Matrix sprite = MatrixMultiply(MatrixMultiply(MatrixScale(4, 2, 1), MatrixRotateZ(pi / 2)),
+                                   MatrixTranslate(100, 50, 0));
+    Vector3 corner = Vector3Transform(Vector3{0.5f, 0.5f, 0}, sprite);
+    EXPECT_NEAR(corner.x, 99.0f, 1e-5f);
+    EXPECT_NEAR(corner.y, 52.0f, 1e-5f);
+}
+
 TEST(MatrixMultiply, FirstOperandIsAppliedFirst) {
     Matrix scale = MatrixScale(2, 3, 1);
     Matrix translate = MatrixTranslate(10, 20, 0);

@@ -73,6 +73,17 @@ class ReadBack : public canvas_test::Canvas, public testing::WithParamInterface<
             free_texture(texture);
         }
     }
+    // flush_batches, the frame's end, which a begun target may not span: it is ended for it and
+    // begun again, its pixels kept.
+    void end_frame() {
+        if (GetParam() == Surface::target) {
+            end_render_target();
+            flush_batches();
+            begin_render_target(&target_);
+        } else {
+            flush_batches();
+        }
+    }
     GLuint texture(int width, int height, const Pixels &pixels) {
         textures_.push_back(quiet_texture(width, height, pixels.data()));
         return textures_.back();
@@ -107,7 +118,7 @@ TEST_P(ReadBack, UpdateBetweenTwoDrawsInOneFrameShowsOldThenNew) {
     GLuint t = texture(4, 4, before);
     GLuint u = texture(4, 4, before);
     GLuint other = texture(4, 4, before);
-    flush_batches();
+    end_frame();
     // u only through the textured quads, t only as sprites.
     draw_texture(u, Vector2{12, 2}, Vector2{4, 4}, Vector4{1, 1, 1, 1});
     update_texture(u, 0, 0, 4, 4, after.data());
@@ -116,7 +127,7 @@ TEST_P(ReadBack, UpdateBetweenTwoDrawsInOneFrameShowsOldThenNew) {
     update_texture(other, 0, 0, 4, 4, after.data()); // nothing queued uses it
     update_texture(t, 0, 0, 4, 4, after.data());
     draw_at(t, 4, 4, 20, 0);
-    flush_batches();
+    end_frame();
     EXPECT_EQ(read(0, 0, 4, 4), before);
     EXPECT_EQ(read(20, 0, 4, 4), after);
     EXPECT_EQ(read(10, 0, 4, 4), before);

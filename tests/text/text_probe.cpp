@@ -88,6 +88,7 @@ int main(int argc, char **argv) {
         text[length++] = *c;
     }
     text[length] = '\0';
+    set_camera(Camera2D{});
     draw_text(font, text, Vector2{0, 0}, white);
     flush_batches();
     glFinish();
