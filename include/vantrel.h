@@ -528,7 +528,8 @@ void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axi
 // Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
 // sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
 
-// A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
+// A face at one pixel size and its glyph cache, owned by the program until free_font; not `Font`,
+// which X11 defines.
 struct FontFace;
 // A face's vertical metrics at its pixel size, as font_metrics reports them.
 struct FontMetrics {
