@@ -214,6 +214,17 @@ GLuint compile_shader(const char *name, const char *source, GLenum type);
 // if it does not link.
 GLuint create_program(GLuint shader, ...);
 
+// Where the library's own shaders are read (src/asset_dir.cpp), in this order: the directory
+// set_asset_dir named; else assets/ in the working directory, when there is one (the demo's
+// paths, "assets/quad.vert"); else the install's share/vantrel/assets (the prefix the library was
+// configured with). A file missing there fails as any shader file does. dir is copied; nullptr
+// or "" goes back to that search. Call it before the set-up functions.
+void set_asset_dir(const char *dir);
+struct AssetPath {
+    char text[4200];
+};
+AssetPath asset_path(const char *name); // "quad.vert" to the path it is read from now
+
 // ---------------------------------------------------------------------------------------------
 // Coloured quads (src/quad.cpp)
 
