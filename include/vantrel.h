@@ -214,6 +214,17 @@ GLuint compile_shader(const char *name, const char *source, GLenum type);
 // if it does not link.
 GLuint create_program(GLuint shader, ...);
 
+// Where the library's own shaders are read (src/asset_dir.cpp), in this order: the directory
+// set_asset_dir named; else assets/ in the working directory, when there is one (the demo's
+// paths, "assets/quad.vert"); else the install's share/vantrel/assets (the prefix the library was
+// configured with). A file missing there fails as any shader file does. dir is copied; nullptr
+// or "" goes back to that search. Call it before the set-up functions.
+void set_asset_dir(const char *dir);
+struct AssetPath {
+    char text[4200];
+};
+AssetPath asset_path(const char *name); // "quad.vert" to the path it is read from now
+
 // ---------------------------------------------------------------------------------------------
 // Coloured quads (src/quad.cpp)
 
@@ -528,7 +539,8 @@ void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axi
 // Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
 // sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
 
-// A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
+// A face at one pixel size and its glyph cache, owned by the program until free_font; not `Font`,
+// which X11 defines.
 struct FontFace;
 // A face's vertical metrics at its pixel size, as font_metrics reports them.
 struct FontMetrics {

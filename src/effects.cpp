@@ -189,7 +189,7 @@ static BuildResult build_programs(const char *path, EffectProgram programs[2][2]
         for (int white = 0; white < white_variants && built; white++) {
             GrowList<uint8_t> source = {};
             fragment_source(file, white != 0, affine != 0, &source);
-            built = build_program(path, "assets/sprite.vert", vertex_source, source,
+            built = build_program(path, asset_path("sprite.vert").text, vertex_source, source,
                                   &programs[white][affine]);
             free(source.items);
         }
@@ -197,7 +197,7 @@ static BuildResult build_programs(const char *path, EffectProgram programs[2][2]
     if (built) {
         GrowList<uint8_t> source = {};
         shape_fragment(file, &source);
-        built = build_program(path, "assets/shape.vert", shape_vertex_source, source, shapes);
+        built = build_program(path, asset_path("shape.vert").text, shape_vertex_source, source, shapes);
         free(source.items);
     }
     free(file.items);
@@ -267,11 +267,11 @@ SpriteEffect *load_sprite_effect(const char *fragment_path) {
     assert(sprite_batch != nullptr && "sprite_batch is null, call setup_sprites() before load_sprite_effect()");
     assert(fragment_path != nullptr && "load_sprite_effect() needs the path of an effect file");
     if (vertex_source.count == 0) {
-        read_file("assets/sprite.vert", &vertex_source);
+        read_file(asset_path("sprite.vert").text, &vertex_source);
         grow_list_append(&vertex_source, uint8_t{0});
-        read_file("assets/shape.vert", &shape_vertex_source);
+        read_file(asset_path("shape.vert").text, &shape_vertex_source);
         grow_list_append(&shape_vertex_source, uint8_t{0});
-        read_file("assets/shape.frag", &shape_fragment_source);
+        read_file(asset_path("shape.frag").text, &shape_fragment_source);
         grow_list_append(&shape_fragment_source, uint8_t{0});
     }
     SpriteEffect *effect = static_cast<SpriteEffect *>(calloc(1, sizeof(SpriteEffect)));

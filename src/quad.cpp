@@ -9,8 +9,8 @@ Batch *quad_batch = nullptr;
 Batch *create_quad_batch() {
     Batch *batch = new_batch(sizeof(QuadVertex), 2500);
     // Two statements, so the vertex shader's file is read and compiled first.
-    GLuint vertex_shader = load_shader("assets/quad.vert", GL_VERTEX_SHADER);
-    GLuint fragment_shader = load_shader("assets/quad.frag", GL_FRAGMENT_SHADER);
+    GLuint vertex_shader = load_shader(asset_path("quad.vert").text, GL_VERTEX_SHADER);
+    GLuint fragment_shader = load_shader(asset_path("quad.frag").text, GL_FRAGMENT_SHADER);
     batch->program = create_program(vertex_shader, fragment_shader, 0);
     for (VertexAttribute attribute : quad_vertex_attributes) {
         batch_push_attribute(batch, attribute);

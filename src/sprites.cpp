@@ -110,11 +110,11 @@ static GLuint sprite_program(RunKind kind, bool affine) {
         {"#define INTERPOLATION noperspective\n", "#define INTERPOLATION noperspective\n",
          "#define INTERPOLATION noperspective\n#define SOLID\n"},
     };
-    const char *fragment = kind == run_white ? "assets/sprite_untinted.frag" : "assets/sprite.frag";
+    AssetPath fragment = asset_path(kind == run_white ? "sprite_untinted.frag" : "sprite.frag");
     // Two statements, so the vertex shader's file is read and compiled first.
-    GLuint vertex_shader = load_shader("assets/sprite.vert", GL_VERTEX_SHADER);
+    GLuint vertex_shader = load_shader(asset_path("sprite.vert").text, GL_VERTEX_SHADER);
     GLuint fragment_shader =
-        load_sprite_shader(fragment, GL_FRAGMENT_SHADER, fragment_defines[affine][kind]);
+        load_sprite_shader(fragment.text, GL_FRAGMENT_SHADER, fragment_defines[affine][kind]);
     return create_program(vertex_shader, fragment_shader, 0);
 }
 
@@ -194,10 +194,10 @@ Batch *create_sprite_batch() {
                             "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
                             "#define SHAPE_KIND 5\n"};
     for (int k = 0; k < 5; k++) {
-        GLuint vertex_shader = load_shader("assets/shape.vert", GL_VERTEX_SHADER);
+        GLuint vertex_shader = load_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER);
         run->shape_programs[k] = create_program(
-            vertex_shader, load_sprite_shader("assets/shape.frag", GL_FRAGMENT_SHADER, kinds[k]),
-            0);
+            vertex_shader,
+            load_sprite_shader(asset_path("shape.frag").text, GL_FRAGMENT_SHADER, kinds[k]), 0);
     }
     run->texture = closed_run;
     batch->user_data = run;

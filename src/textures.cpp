@@ -111,8 +111,8 @@ void draw_texture(GLuint texture, Vector2 position, Vector2 size, Vector4 colour
 Batch *create_texture_batch() {
     Batch *batch = new_batch(sizeof(TextureQuadVertex), 2500);
     // Separate statements: the vertex shader's file is read and compiled first.
-    GLuint vertex_shader = load_shader("assets/texture.vert", GL_VERTEX_SHADER);
-    GLuint fragment_shader = load_shader("assets/texture.frag", GL_FRAGMENT_SHADER);
+    GLuint vertex_shader = load_shader(asset_path("texture.vert").text, GL_VERTEX_SHADER);
+    GLuint fragment_shader = load_shader(asset_path("texture.frag").text, GL_FRAGMENT_SHADER);
     batch->program = create_program(vertex_shader, fragment_shader, 0);
     batch->user_data = calloc(1, sizeof(float)); // next_texture_slot
     if (batch->user_data == nullptr) {
