@@ -479,8 +479,8 @@ void clear_clip(); // sprites drawn unclipped again
 // Shapes (src/shapes.cpp)
 // On the sprite batch, in window coordinates, y down, drawn in call order with sprites;
 // setup_sprites() is their only set-up. Smooth by default: each edge pixel gets the share of it
-// the shape covers, as cairo draws it (docs/shapes.md); set_shape_antialias(false) draws hard
-// edges. A stroke's thickness straddles the outline, half on either side, for every stroked
+// the shape covers, as cairo draws it (docs/shapes.md; polylines, longer strokes and concave
+// polygons are hard-edged yet); set_shape_antialias(false) draws hard edges. A stroke's thickness straddles the outline, half on either side, for every stroked
 // shape. Input with a NaN or an infinity, a thickness or radius that is not positive, or points
 // that cover nothing queues nothing.
 
@@ -539,7 +539,8 @@ void draw_ellipse(Vector2 centre, Vector2 radii, Vector4 colour); // filled, axi
 // Text (src/text.cpp): FreeType rasterises, HarfBuzz shapes, glyphs draw as sprites on
 // sprite_batch, in call order with every other sprite; setup_sprites() is the only set-up.
 
-// A face at one pixel size and its glyph cache, never freed; not `Font`, which X11 defines.
+// A face at one pixel size and its glyph cache, owned by the program until free_font; not `Font`,
+// which X11 defines.
 struct FontFace;
 // A face's vertical metrics at its pixel size, as font_metrics reports them.
 struct FontMetrics {

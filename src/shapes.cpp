@@ -409,6 +409,81 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
                 closed);
 }
 
+// Smooth geometry: four corners in the sprite's order and each corner's coverage, interpolated.
+static void push_geometry(Batch *batch, const Vector2 c[4], const float coverage[4],
+                          Vector4 colour) {
+    const float words[12] = {c[0].x,      c[0].y,      c[1].x,      c[1].y,
+                             c[2].x,      c[2].y,      c[3].x,      c[3].y,
+                             coverage[0], coverage[1], coverage[2], coverage[3]};
+    push_shape_record(batch, words, colour);
+}
+
+// A convex polygon, smooth: its outline moved half a pixel in, filled, and a fringe from there to
+// half a pixel out whose coverage falls from 1 to 0, which is each pixel's share to within the
+// 11/255 a linear ramp is off at 45 degrees. The fill and the fringe share their corners, so a
+// translucent polygon blends once. An inner corner sharper than the miter limit moves in by that
+// limit, not to its miter.
+static void smooth_convex(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
+    GrowList<Vector2> at = {};
+    for (uint32_t i = 0; i < count; i++) {
+        if (at.count == 0 || !equal(points[i], at.items[at.count - 1])) {
+            grow_list_append(&at, points[i]);
+        }
+    }
+    while (at.count > 1 && equal(at.items[at.count - 1], at.items[0])) {
+        at.count--;
+    }
+    uint32_t n = static_cast<uint32_t>(at.count);
+    if (n < 3) {
+        free(at.items);
+        return;
+    }
+    double area = 0.0;
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 p = at.items[i], q = at.items[(i + 1) % n];
+        area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    // (d.y, -d.x) points out of the polygon when its signed area is positive.
+    float side = area > 0.0 ? 1.0f : -1.0f;
+    GrowList<Vector2> inner = {}, normals = {}; // normals[i]: edge i to i + 1's, outward
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 d = sub(at.items[(i + 1) % n], at.items[i]);
+        float l = std::sqrt(d.x * d.x + d.y * d.y);
+        grow_list_append(&normals, Vector2{side * d.y / l, -side * d.x / l});
+    }
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 n0 = normals.items[(i + n - 1) % n], n1 = normals.items[i];
+        float denom = 1.0f + n0.x * n1.x + n0.y * n1.y;
+        Vector2 m = scale(add(n0, n1), 0.5f / std::fmax(denom, 1e-6f));
+        float length = std::sqrt(m.x * m.x + m.y * m.y);
+        if (length > 0.5f * shape_miter_limit) {
+            m = scale(m, 0.5f * shape_miter_limit / length);
+        }
+        grow_list_append(&inner, sub(at.items[i], m));
+    }
+    // Half a pixel out from corner i along edge k's normal: the fringe's outer corners, the same
+    // floats for the edge's quad and the corner's wedge.
+    auto out = [&](uint32_t i, uint32_t k) { return add(at.items[i], scale(normals.items[k], 0.5f)); };
+    const float whole[4] = {1, 1, 1, 1}, fringe[4] = {1, 1, 0, 0}, wedge_cover[4] = {1, 0, 0, 0};
+    for (uint32_t i = 1; i + 1 < n; i += 2) {
+        Vector2 last = inner.items[i + 2 < n ? i + 2 : i + 1];
+        const Vector2 c[4] = {inner.items[0], inner.items[i], inner.items[i + 1], last};
+        push_geometry(batch, c, whole, colour);
+    }
+    // Each edge's fringe, then the corner's: a bevel between the two edges' outer corners, so a
+    // sharp corner's fringe ends half a pixel out along its sides, not at its miter.
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t j = (i + 1) % n;
+        const Vector2 c[4] = {inner.items[i], inner.items[j], out(j, i), out(i, i)};
+        push_geometry(batch, c, fringe, colour);
+        const Vector2 w[4] = {inner.items[j], out(j, i), out(j, j), out(j, j)};
+        push_geometry(batch, w, wedge_cover, colour);
+    }
+    free(normals.items);
+    free(inner.items);
+    free(at.items);
+}
+
 void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
     Batch *batch = shape_batch();
     if (!finite(a) || !finite(b) || !finite(c) || !finite(colour)) {
@@ -416,6 +491,11 @@ void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
     }
     // Coincident or collinear corners cover nothing.
     if ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x) == 0.0f) {
+        return;
+    }
+    if (shape_antialias) {
+        const Vector2 corners[3] = {a, b, c};
+        smooth_convex(batch, corners, 3, colour);
         return;
     }
     push(batch, a, b, c, c, colour);
@@ -557,6 +637,10 @@ void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
         area += p.x * q.y - p.y * q.x;
     }
     if (area == 0.0f || !finite(area)) {
+        return;
+    }
+    if (shape_antialias) {
+        smooth_convex(batch, points, count, colour);
         return;
     }
     // The fan from the first point, two of its triangles a record.

@@ -186,8 +186,9 @@ class MemoryFlat : public testing::TestWithParam<CycleCase> {};
 
 // Faults: any free that leaves its GL objects, its atlas pages, its face or its caches behind.
 // Over the second half (the driver and the heap warm up over the first) the process may grow by
-// a few MB of heap drift; a texture of 256x256 leaked per cycle would be 12 GB, a font's file
-// copy 35 GB. The exact figures are in make bench.
+// a few MB of heap drift (glibc's arenas fragment: a font cycle drifted 4 to 6 MB on a quiet
+// machine and 17 MB on one loaded with builds); a texture of 256x256 leaked per cycle would be
+// 12 GB, a font's file copy 35 GB, and 10 kB a cycle 50 MB. The exact figures are in make bench.
 TEST_P(MemoryFlat, OverTheSecondHalfOfManyCycles) {
     const CycleCase &c = GetParam();
     vt::ProcessResult result = run_probe({"cycle", c.kind, c.count}, 280);
@@ -197,7 +198,7 @@ TEST_P(MemoryFlat, OverTheSecondHalfOfManyCycles) {
     ASSERT_GT(half.rss_kb, 0) << result.out.substr(result.out.size() > 2000 ? result.out.size() - 2000 : 0);
     ASSERT_GT(end.rss_kb, 0);
     if (!PIXELS_SANITIZED) {
-        EXPECT_LT(end.rss_kb - half.rss_kb, 16 * 1024) << "half " << half.rss_kb << " kB, end " << end.rss_kb;
+        EXPECT_LT(end.rss_kb - half.rss_kb, 40 * 1024) << "half " << half.rss_kb << " kB, end " << end.rss_kb;
     }
     EXPECT_EQ(end.textures, half.textures);
     EXPECT_EQ(end.framebuffers, half.framebuffers);

@@ -1357,6 +1357,28 @@ INSTANTIATE_TEST_SUITE_P(
                        cairo_rectangle(cr, 250.25, 200.5, 300.1, 200.6);
                        cairo_stroke(cr);
                    }},
+        SmoothCase{"TriangleClockwise",
+                   [] { draw_triangle({100.3f, 500.6f}, {300.2f, 80.4f}, {500.7f, 520.1f}, white); },
+                   [](cairo_t *cr) {
+                       cairo_move_to(cr, 100.3, 500.6);
+                       cairo_line_to(cr, 300.2, 80.4);
+                       cairo_line_to(cr, 500.7, 520.1);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"TriangleCounterClockwise",
+                   [] { draw_triangle({500.7f, 520.1f}, {300.2f, 80.4f}, {100.3f, 500.6f}, white); },
+                   [](cairo_t *cr) {
+                       cairo_move_to(cr, 500.7, 520.1);
+                       cairo_line_to(cr, 300.2, 80.4);
+                       cairo_line_to(cr, 100.3, 500.6);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
+                   [](cairo_t *cr) {
+                       cairo_path(cr, heptagon);
+                       cairo_close_path(cr);
+                       cairo_fill(cr);
+                   }},
         SmoothCase{"HorizontalLine",
                    [] { draw_line({100.3f, 200.5f}, {700.2f, 200.5f}, 9, white); },
                    [](cairo_t *cr) {
