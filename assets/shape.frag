@@ -20,6 +20,12 @@ in vec4 v_tint;
 
 out vec4 frag_colour;
 
+// How the coverage c enters the colour, set by the library from the blend mode at each draw:
+// rgb * mix(1, c, x) + y * (1 - c). {0, 0} leaves the colour to the alpha's coverage (alpha, add,
+// none); {1, 0} scales a premultiplied colour; {1, 1} fades a multiplier towards 1, which leaves
+// the pixel as it is.
+layout(location = 1022) uniform vec2 coverage_blend = vec2(0.0);
+
 // Derivatives of the shape's coordinates across one pixel, taken in uniform control flow.
 vec2 px, py;
 
@@ -110,11 +116,14 @@ void main() {
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 5) && (SHAPE_KIND == 5 || v_kind == 5)) {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
     }
+    float c = clamp(coverage, 0.0, 1.0);
 #ifdef SHAPE_EFFECT
     // Through a program's effect (src/effects.cpp): the white texel with the coverage as its
     // alpha, whose product with the tint is the colour below, bit for bit.
-    frag_colour = SHAPE_EFFECT(vec4(1.0, 1.0, 1.0, clamp(coverage, 0.0, 1.0)), v_tint);
+    vec4 colour = SHAPE_EFFECT(vec4(1.0, 1.0, 1.0, c), v_tint);
 #else
-    frag_colour = vec4(v_tint.rgb, v_tint.a * clamp(coverage, 0.0, 1.0));
+    vec4 colour = vec4(v_tint.rgb, v_tint.a * c);
 #endif
+    frag_colour = vec4(colour.rgb * mix(1.0, c, coverage_blend.x) + coverage_blend.y * (1.0 - c),
+                       colour.a);
 }

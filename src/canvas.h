@@ -11,6 +11,7 @@ void use_fixed_draw_state();  // the coloured and textured quads': alpha blendin
 // The blend mode and clip set for sprites. An opaque run (an opaque texture, every tint's alpha
 // 1) under BLEND_ALPHA draws with blending off: the same pixels, without reading the framebuffer.
 void use_sprite_draw_state(bool opaque_run);
+BlendMode current_blend_mode(); // as set_blend_mode set it, for what is queued now
 void apply_draw_state();      // makes GL hold what was asked, with only the calls that change it
 
 // The sprite clip of the window while a render target is begun, put back at its end.

@@ -49,6 +49,10 @@ static bool same_clip(ClipBox a, ClipBox b) {
            (!a.clipped || (a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height));
 }
 
+BlendMode current_blend_mode() {
+    return blend_mode;
+}
+
 void use_fixed_draw_state() {
     wanted = DrawState{blend_fixed, {}};
 }

@@ -238,6 +238,9 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// assets/shape.frag's coverage_blend.
+static constexpr GLint shape_coverage_blend_location = 1022;
+
 // A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
 // it, else the one for any kind. Asked once a run, at its flush, as the tints are.
 static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
@@ -256,6 +259,17 @@ static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
            : first == 4.0f ? run->shape_programs[3]
            : first == 5.0f ? run->shape_programs[4]
                            : run->shape_programs[0];
+}
+
+// An edge pixel's coverage c scales the alpha, which blends right under BLEND_ALPHA and BLEND_ADD
+// (and writes c as the alpha under BLEND_NONE). A premultiplied colour blends by its colour too,
+// so c scales it as well; a multiplier fades towards 1, which leaves the pixel as it was: without
+// these an edge came out as strong as the inside, and a multiplied shape darkened its whole box.
+static void set_shape_coverage_blend(GLuint program) {
+    BlendMode mode = current_blend_mode();
+    float scale = mode == BLEND_PREMULTIPLIED || mode == BLEND_MULTIPLY ? 1.0f : 0.0f;
+    float towards_one = mode == BLEND_MULTIPLY ? 1.0f : 0.0f;
+    glProgramUniform2f(program, shape_coverage_blend_location, scale, towards_one);
 }
 
 // The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
@@ -307,6 +321,9 @@ void sprite_flush_callback(Batch *batch) {
         }
         if (program != batch->program) {
             glUseProgram(program);
+        }
+        if (run->texture == shape_run) {
+            set_shape_coverage_blend(program);
         }
         count_pipeline_sprites(run, batch->vertex_count);
         glBindTextureUnit(sprite_texture_unit, run->texture == 0 || run->texture == shape_run

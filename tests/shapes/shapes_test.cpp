@@ -1493,6 +1493,60 @@ TEST_F(SmoothShapes, AntialiasingIsStateOfWhatIsQueuedNext) {
     EXPECT_EQ(differ, 0) << "pixels of the hard circle unlike its pixels drawn alone";
 }
 
+struct CoverageBlendCase {
+    const char *name;
+    BlendMode mode;
+    Vector4 colour;       // drawn under mode
+    Vector4 alpha_colour; // what BLEND_ALPHA draws for it over the clear grey, inside and at edges
+};
+void PrintTo(const CoverageBlendCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SmoothUnderBlendModes : public SmoothShapes,
+                              public testing::WithParamInterface<CoverageBlendCase> {};
+
+// Faults: the coverage put into the alpha alone whatever the mode, so a premultiplied colour's
+// edges came out as strong as its inside and a multiplied shape darkened the whole box of its
+// record. Over a grey of 0.5, a premultiplied colour blends as its straight form does under
+// BLEND_ALPHA, and an opaque multiplier m as BLEND_ALPHA's 0.5 m: edges and margins included.
+TEST_P(SmoothUnderBlendModes, EdgesBlendAsAlphaBlendingDoes) {
+    const CoverageBlendCase &c = GetParam();
+    auto scene = [](BlendMode mode, Vector4 colour) {
+        return render([mode, colour] {
+            glClearColor(0.5f, 0.5f, 0.5f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            set_blend_mode(mode);
+            draw_circle({200.3f, 300.2f}, 80.6f, colour);
+            draw_rounded_rect({500.4f, 300.7f}, {180.3f, 120.2f}, 30.0f, colour);
+            draw_line({100.2f, 500.1f}, {700.6f, 560.3f}, 3.3f, colour);
+            set_blend_mode(BLEND_ALPHA);
+        });
+    };
+    Frame got = scene(c.mode, c.colour);
+    Frame expected = scene(BLEND_ALPHA, c.alpha_colour);
+    int edges = 0, differ = 0, worst = 0;
+    for (int y = 0; y < height; y++) {
+        for (int x = 0; x < width; x++) {
+            int e = expected.at(x, y), d = std::abs(got.at(x, y) - e);
+            edges += e != 128 && e != expected.at(200, 300);
+            differ += d > 1;
+            worst = std::max(worst, d);
+        }
+    }
+    EXPECT_GT(edges, 1000) << "the scene's edge pixels";
+    EXPECT_EQ(differ, 0) << "pixels more than 1/255 from BLEND_ALPHA's, at worst " << worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, SmoothUnderBlendModes,
+    testing::Values(CoverageBlendCase{"Premultiplied", BLEND_PREMULTIPLIED, {0.5f, 0, 0, 0.5f},
+                                      {1, 0, 0, 0.5f}},
+                    CoverageBlendCase{"Multiply", BLEND_MULTIPLY, {0.2f, 0.2f, 0.2f, 1},
+                                      {0.1f, 0.1f, 0.1f, 1}},
+                    CoverageBlendCase{"Add", BLEND_ADD, {0.4f, 0, 0, 0.5f}, {0.9f, 0, 0, 0.5f}}),
+    [](const testing::TestParamInfo<CoverageBlendCase> &p) { return p.param.name; });
+
 // Faults: smooth shapes in a pass of their own, drawn before or after the sprites whatever the
 // call order, or their run not ended by a sprite's. A textured sprite, a smooth circle over it,
 // a solid sprite over that, a smooth line over it all: each on top of the one before.
