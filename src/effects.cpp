@@ -59,14 +59,21 @@ SpriteEffect *current_sprite_effect() {
     return current;
 }
 
-// Where the file goes: after the library's declarations, numbered from its own first line as
-// source string 0, so the driver's log points into the file; the library's lines are string 1.
 static void append_text(GrowList<uint8_t> *source, const char *text) {
     for (const char *c = text; *c != 0; c++) {
         grow_list_append(source, static_cast<uint8_t>(*c));
     }
 }
 
+// What the library declares for an effect's use, in the sprites' programs and the shapes' alike.
+static const char *const effect_uniforms_glsl =
+    "layout(binding = 32) uniform sampler2D effect_texture;\n"
+    "uniform vec2 effect_texture_size;\n"
+    "uniform vec2 effect_target_size;\n"
+    "uniform vec2 effect_pixel_y;\n";
+
+// Where the file goes: after the library's declarations, numbered from its own first line as
+// source string 0, so the driver's log points into the file; the library's lines are string 1.
 static void fragment_source(const GrowList<uint8_t> &file, bool white, bool affine,
                             GrowList<uint8_t> *source) {
     append_text(source, "#version 460 core\n#line 1 1\n");
@@ -76,11 +83,8 @@ static void fragment_source(const GrowList<uint8_t> &file, bool white, bool affi
     // A run tinted all white reads no tint, as sprite_untinted.frag: the effect gets an exact 1.
     append_text(source, white ? "const vec4 v_tint = vec4(1.0);\n"
                               : "EFFECT_INTERPOLATION in vec4 v_tint;\n");
-    append_text(source, "layout(binding = 32) uniform sampler2D effect_texture;\n"
-                        "uniform vec2 effect_texture_size;\n"
-                        "uniform vec2 effect_target_size;\n"
-                        "uniform vec2 effect_pixel_y;\n"
-                        "out vec4 frag_colour;\n"
+    append_text(source, effect_uniforms_glsl);
+    append_text(source, "out vec4 frag_colour;\n"
                         "#line 1 0\n");
     for (uint64_t i = 0; i < file.count; i++) {
         grow_list_append(source, file.items[i]);
@@ -102,12 +106,9 @@ static void fragment_source(const GrowList<uint8_t> &file, bool white, bool affi
 // white texel.
 static void shape_fragment(const GrowList<uint8_t> &file, GrowList<uint8_t> *source) {
     append_text(source, "#version 460 core\n#line 1 1\n"
-                        "#define SHAPE_EFFECT(texel, tint) effect(texel, tint, vec2(0.5), effect_pixel())\n"
-                        "layout(binding = 32) uniform sampler2D effect_texture;\n"
-                        "uniform vec2 effect_texture_size;\n"
-                        "uniform vec2 effect_target_size;\n"
-                        "uniform vec2 effect_pixel_y;\n"
-                        "vec2 effect_pixel() {\n"
+                        "#define SHAPE_EFFECT(texel, tint) effect(texel, tint, vec2(0.5), effect_pixel())\n");
+    append_text(source, effect_uniforms_glsl);
+    append_text(source, "vec2 effect_pixel() {\n"
                         "    return vec2(gl_FragCoord.x, effect_pixel_y.x + effect_pixel_y.y * gl_FragCoord.y);\n"
                         "}\n"
                         "#line 1 0\n");
