@@ -2,6 +2,7 @@
 // captured as the screen shows it: llvmpipe resolves the samples when the frame is presented, and
 // glReadPixels of the window's own buffer shows no partial coverage.
 #include "harness.h"
+#include "private_display.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,10 @@ Seen run_probe(int samples) {
 // hints, or running init_gl again after the program set it), or shapes whose edges stay hard in a
 // multisampled window. Hard edges without the hint show the comparison means something.
 TEST(ShapesMultisampling, FourSamplesSmoothTheEdgesAndNoSamplesLeaveThemHard) {
+    // An X server of its own: on the shared one, another test's window passing over a probe's
+    // spoiled the capture now and then, and the two probes' pixels then differed.
+    vt::PrivateDisplay display;
+    ASSERT_TRUE(display.ready());
     Seen plain = run_probe(0);
     Seen smooth = run_probe(4);
     EXPECT_EQ(plain.samples, "samples=0");
