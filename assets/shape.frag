@@ -27,7 +27,7 @@ out vec4 frag_colour;
 layout(location = 1022) uniform vec2 coverage_blend = vec2(0.0);
 
 // Derivatives of the shape's coordinates across one pixel, taken in uniform control flow.
-vec2 px, py;
+vec2 px = vec2(0.0), py = vec2(0.0);
 
 // The share of the pixel inside a straight edge d pixels from its centre (d > 0: the centre is
 // outside), whose unit normal in pixels is n.

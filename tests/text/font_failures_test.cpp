@@ -205,6 +205,7 @@ std::string prepare(const FontCase &c) {
 }
 
 class FontFailure : public testing::TestWithParam<FontCase> {};
+class FontFromMemory : public testing::TestWithParam<FontCase> {};
 
 // Faults: opening a FIFO that blocks forever or reading a directory; reading a file of any size
 // whole; handing a truncated file, a collection or a bitmap font to the renderer; a pixel size
@@ -256,11 +257,8 @@ TEST_P(FontFailure, EndsWithItsLineStatusAndBoundedMemory) {
 
 // Faults: load_font_memory refusing other bytes than load_font, or with another line; a font
 // from memory reading the caller's bytes after the call (the probe overwrites them).
-TEST_P(FontFailure, FromMemoryTheSameBytesEndTheSameWay) {
+TEST_P(FontFromMemory, TheSameBytesEndTheSameWay) {
     const FontCase &c = GetParam();
-    if (c.kind != Kind::bytes || !c.face.empty()) {
-        GTEST_SKIP() << "only bytes can be in memory, and only as a first face";
-    }
     std::string path = prepare(c);
     vt::ProcessResult result = vt::run({probe, "load-memory", path, c.size},
                                        {.cwd = vt::source_dir(), .timeout_seconds = 120});
@@ -275,6 +273,22 @@ TEST_P(FontFailure, FromMemoryTheSameBytesEndTheSameWay) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, FontFailure, testing::ValuesIn(font_cases()),
+                         [](const testing::TestParamInfo<FontCase> &param) {
+                             return param.param.name;
+                         });
+
+// The cases whose bytes a program could hold in memory: files' bytes, as a first face.
+std::vector<FontCase> memory_cases() {
+    std::vector<FontCase> cases;
+    for (const FontCase &c : font_cases()) {
+        if (c.kind == Kind::bytes && c.face.empty()) {
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FontFromMemory, testing::ValuesIn(memory_cases()),
                          [](const testing::TestParamInfo<FontCase> &param) {
                              return param.param.name;
                          });
