@@ -132,14 +132,19 @@ void camera_end_target() {
     }
 }
 
+// The buffer at uniform binding 0, where every camera block is read from; 0 for none.
+static GLuint bound_camera_block() {
+    GLint bound = 0;
+    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
+    return static_cast<GLuint>(bound);
+}
+
 bool library_camera_bound() {
     if (window_block == 0 && target_block == 0) {
         return false;
     }
-    GLint bound = 0;
-    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
-    return bound != 0 && (static_cast<GLuint>(bound) == window_block ||
-                          static_cast<GLuint>(bound) == target_block);
+    GLuint bound = bound_camera_block();
+    return bound != 0 && (bound == window_block || bound == target_block);
 }
 
 // Once a frame: asking GL at every run would cost each draw a query.
@@ -149,9 +154,7 @@ void check_camera_bound() {
         return;
     }
     checked_frame = frame_number();
-    GLint bound = 0;
-    glGetIntegeri_v(GL_UNIFORM_BUFFER_BINDING, 0, &bound);
-    assert(bound != 0 && "no camera block at uniform binding 0: call set_camera() (or bind a block "
+    assert(bound_camera_block() != 0 && "no camera block at uniform binding 0: call set_camera() (or bind a block "
                          "of your own there) before drawing sprites, text or shapes");
 }
 

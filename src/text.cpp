@@ -420,6 +420,25 @@ static const GlyphSlot *glyph_slot(FontFace *font, uint32_t glyph) {
     return slot->state == GlyphState::cached ? slot : nullptr;
 }
 
+// One glyph of face queued as a sprite of its page (the view sampled nearest, or the page
+// itself) over the corners place() makes; nothing for a glyph without pixels.
+template <typename Place>
+[[gnu::always_inline]] static inline void queue_glyph(FontFace *face, uint32_t glyph,
+                                                      const PlacedGlyph &placed, Vector4 tint,
+                                                      bool nearest, Place &place) {
+    const GlyphSlot *slot = glyph_slot(face, glyph);
+    if (slot == nullptr) {
+        return;
+    }
+    Vector2 corners[4];
+    place(placed, *slot, corners);
+    const AtlasPage &page = face->pages.items[slot->page];
+    Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
+                   static_cast<float>(slot->width), static_cast<float>(slot->height)};
+    push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
+                        tint);
+}
+
 // queue_text's loop for a layout of the chain: each glyph from its own font's atlas.
 template <typename Place>
 static void queue_chain_layout(const TextLayout &layout, Vector4 tint, bool nearest,
@@ -427,19 +446,9 @@ static void queue_chain_layout(const TextLayout &layout, Vector4 tint, bool near
     for (uint64_t i = 0; i < layout.glyphs.count; i++) {
         const PlacedGlyph &placed = layout.glyphs.items[i];
         FontFace *face = chain_faces.items[placed.glyph >> placed_font_shift];
-        const GlyphSlot *slot = glyph_slot(face, placed.glyph & placed_glyph_mask);
-        if (slot == nullptr) {
-            continue;
-        }
-        Vector2 corners[4];
-        place(placed, *slot, corners);
-        const AtlasPage &page = face->pages.items[slot->page];
-        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
-                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
         // A colour glyph keeps its own colours; the tint's alpha still fades it.
         Vector4 shade = face->core.color ? Vector4{1.0f, 1.0f, 1.0f, tint.w} : tint;
-        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
-                            shade);
+        queue_glyph(face, placed.glyph & placed_glyph_mask, placed, shade, nearest, place);
     }
 }
 
@@ -467,17 +476,7 @@ static void queue_text(FontFace *font, const char *utf8, Vector4 tint, bool near
     layout_text(&font->core, utf8, &font->layout);
     for (uint64_t i = 0; i < font->layout.glyphs.count; i++) {
         const PlacedGlyph &placed = font->layout.glyphs.items[i];
-        const GlyphSlot *slot = glyph_slot(font, placed.glyph);
-        if (slot == nullptr) {
-            continue;
-        }
-        Vector2 corners[4];
-        place(placed, *slot, corners);
-        const AtlasPage &page = font->pages.items[slot->page];
-        Rect region = {static_cast<float>(slot->x), static_cast<float>(slot->y),
-                       static_cast<float>(slot->width), static_cast<float>(slot->height)};
-        push_sprite_corners(sprite_batch, nearest ? page.nearest : page.texture, region, corners,
-                            tint);
+        queue_glyph(font, placed.glyph, placed, tint, nearest, place);
     }
 }
 
