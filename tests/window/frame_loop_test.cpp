@@ -59,13 +59,20 @@ TEST(FrameLoop, WindowIsTitledVantrelAt800x600AndClearedToDarkTeal) {
 
     const std::pair<int, int> points[] = {{400, 300}, {150, 50}, {50, 150}, {101, 101},
                                           {799, 0},   {0, 599},  {799, 599}};
-    // Drawn: anything but the black of a window no frame has reached yet.
-    auto drawn = [](const vt::Image &image) {
-        for (size_t p = 0; p < image.rgba.size(); p += 4) {
-            if (image.rgba[p] != 0 || image.rgba[p + 1] != 0 || image.rgba[p + 2] != 0)
-                return true;
+    // Drawn: no black, which no frame of the demo has, at any of the points looked at. A part of
+    // the window another test's window uncovered stays black until the next frame, and a loaded
+    // machine can take longer than two captures between frames.
+    auto drawn = [&points](const vt::Image &image) {
+        if (image.width < 800 || image.height < 600) {
+            return false;
         }
-        return false;
+        for (auto [x, y] : points) {
+            const uint8_t *p = image.pixel(x, y);
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0) {
+                return false;
+            }
+        }
+        return true;
     };
     vt::Image image = vt::capture_uncovered(window, drawn);
     ASSERT_EQ(image.width, 800);
