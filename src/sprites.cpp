@@ -240,6 +240,10 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// The vertices of a segment in a run of segments alone: one triangle.
+static constexpr uint32_t shape_segment_vertices = 3;
+static_assert(sprite_vertices_per_draw % shape_segment_vertices == 0);
+
 // assets/shape.frag's coverage_blend and assets/shape.vert's half_viewport.
 static constexpr GLint shape_coverage_blend_location = 1022;
 static constexpr GLint shape_half_viewport_location = 1021;
@@ -334,6 +338,11 @@ void sprite_flush_callback(Batch *batch) {
         }
         if (run->texture == shape_run) {
             set_shape_uniforms(program);
+        }
+        // A run of butt and square segments alone draws each as one triangle (assets/shape.vert
+        // says why).
+        if (run->texture == shape_run && program == run->shape_programs[3]) {
+            batch->flush_record_vertices = shape_segment_vertices;
         }
         count_pipeline_sprites(run, batch->vertex_count);
         glBindTextureUnit(sprite_texture_unit, run->texture == 0 || run->texture == shape_run
