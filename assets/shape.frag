@@ -115,6 +115,9 @@ void main() {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, false);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 5) && (SHAPE_KIND == 5 || v_kind == 5)) {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
+    } else if (SHAPE_KIND == 0 && v_kind == 1) {
+        // Across in half thicknesses; along, a flat end's fall (constant -1 elsewhere: whole).
+        coverage = slab(v_local.y, 1.0, vec2(0.0, 1.0)) * edge(v_local.x, vec2(1.0, 0.0));
     }
     float c = clamp(coverage, 0.0, 1.0);
 #ifdef SHAPE_EFFECT

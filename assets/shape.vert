@@ -25,7 +25,7 @@ out vec2 v_local;         // the shape's own coordinates: from its centre, or al
 out float v_coverage;     // geometry's interpolated coverage
 flat out vec4 v_shape;    // what the fragment shader measures against, by kind
 flat out float v_hole;    // a box ring's hole corner radius
-flat out int v_kind;      // 0 geometry, 2 box, 3 ellipse, 4 segment, 5 round-capped segment
+flat out int v_kind;      // 0 geometry, 1 a stroke's piece, 2 box, 3 ellipse, 4 segment, 5 round-capped segment
 out vec4 v_tint;
 
 const int corner_of_vertex[6] = int[6](0, 1, 2, 0, 2, 3);
@@ -50,6 +50,23 @@ void main() {
         v_coverage = word(base + 8 + corner);
         v_local = vec2(0.0);
         v_shape = vec4(0.0);
+        if (kind > 1.0) {
+            // A stroke's piece whose coverage is the slab of its segment, exact: 1.25, a stretch
+            // of its side (words 8-9 the segment's normal over half its thickness, 10 the centre
+            // line's offset along it, so v_local.y is across in half thicknesses); 1.5, a flat
+            // end (corners back left, front left, front right, back right, half a pixel either
+            // side of the end, word 8 their half width in half thicknesses), the slab times the
+            // end's fall.
+            v_kind = 1;
+            v_coverage = 1.0;
+            if (kind < 1.375) {
+                v_local = vec2(-1.0, dot(position, vec2(word(base + 8), word(base + 9))) -
+                                         word(base + 10));
+            } else {
+                v_local = vec2(corner == 0 || corner == 3 ? -0.5 : 0.5,
+                               (corner < 2 ? 1.0 : -1.0) * word(base + 8));
+            }
+        }
     } else {
         v_coverage = 1.0;
         // The margin in world units: the view's scale is the length of its first column.

@@ -1183,6 +1183,24 @@ void cairo_line(cairo_t *cr, double x0, double y0, double x1, double y1, double 
     cairo_stroke(cr);
 }
 
+// A polyline at fractional points whose turns (about 115 and 125 degrees) all stay within the
+// miter limit, so each join shows its own kind.
+constexpr Vector2 zigzag[] = {{80.3f, 420.6f}, {220.7f, 180.2f}, {380.1f, 400.9f},
+                              {520.4f, 150.3f}, {700.6f, 380.8f}};
+
+template <size_t N>
+void cairo_stroke_path(cairo_t *cr, const Vector2 (&points)[N], double thickness,
+                       cairo_line_cap_t cap, cairo_line_join_t join, bool closed) {
+    cairo_set_line_width(cr, thickness);
+    cairo_set_line_cap(cr, cap);
+    cairo_set_line_join(cr, join);
+    cairo_path(cr, points);
+    if (closed) {
+        cairo_close_path(cr);
+    }
+    cairo_stroke(cr);
+}
+
 struct SmoothCase {
     const char *name;
     void (*draw)();
@@ -1419,6 +1437,28 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](cairo_t *cr) {
                        cairo_line(cr, 150.3, 420.6, 600.8, 170.2, 11, CAIRO_LINE_CAP_SQUARE);
+                   }},
+        SmoothCase{"PolylineOfMiters", [] { draw_polyline(zigzag, 5, 13, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 13, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        // Its sharp turn is past the miter limit: a bevel there.
+        SmoothCase{"PolylinePastTheMiterLimit",
+                   [] { draw_polyline(sharp_and_shallow, 4, 12, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, sharp_and_shallow, 12, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ClosedStroke", [] { draw_polyline(zigzag, 5, 9.5f, white, true); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 9.5, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, true);
+                   }},
+        SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 0.5, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
                    }}),
     [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
 
@@ -1434,7 +1474,8 @@ double ink(const Frame &frame) {
 // Faults: coverage whose ramp is off centre (a circle half a pixel too large or small), an
 // overestimate on curves, a thin line widened to a pixel or dropped. A filled circle's ink is
 // within 0.5% of pi r^2 from a radius of 2 to 500 (the largest a quarter, centred on the
-// window's corner); a line's within 2% of length times thickness from 0.25 to 20 px.
+// window's corner); a line's and a polyline's within 2% of length times thickness from 0.25 to
+// 20 px.
 TEST_F(SmoothShapes, InkMatchesTheArea) {
     struct Circle {
         Vector2 centre;
@@ -1462,6 +1503,19 @@ TEST_F(SmoothShapes, InkMatchesTheArea) {
             EXPECT_NEAR(ink(render([&] { draw_line(from, to, thickness, white); })), area,
                         0.02 * area);
         }
+    }
+    // A polyline of butt ends and miters covers its length times its thickness exactly (a miter
+    // adds on the outer side what it takes on the inner).
+    double length = 0;
+    for (size_t i = 1; i < std::size(zigzag); i++) {
+        length += std::hypot(zigzag[i].x - zigzag[i - 1].x, zigzag[i].y - zigzag[i - 1].y);
+    }
+    for (float thickness : {0.25f, 0.5f, 1.0f, 1.7f, 5.0f, 20.0f}) {
+        SCOPED_TRACE(testing::Message() << "a polyline " << thickness << " px thick");
+        SetUp();
+        double area = length * thickness;
+        EXPECT_NEAR(ink(render([&] { draw_polyline(zigzag, 5, thickness, white, false); })), area,
+                    0.02 * area);
     }
 }
 
