@@ -1631,3 +1631,101 @@ TEST_F(SmoothShapes, LayerInCallOrderWithSprites) {
 }
 
 } // namespace
+
+namespace {
+
+struct SmoothCameraCase {
+    const char *name;
+    Camera2D camera;
+};
+void PrintTo(const SmoothCameraCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SmoothUnderCamera : public SmoothShapes,
+                          public testing::WithParamInterface<SmoothCameraCase> {
+  protected:
+    // Back to the window's identity camera, which is the test camera's view and projection.
+    void TearDown() override {
+        set_camera(Camera2D{});
+        SmoothShapes::TearDown();
+    }
+};
+
+// Three segments given on screen: a butt line, a square-capped and a round-capped stroke, drawn
+// through `camera` at the world points that land there, their thickness over its zoom.
+void draw_segments_through(Camera2D camera) {
+    auto world = [&](Vector2 screen) { return screen_to_world(camera, screen); };
+    float zoom = camera.zoom;
+    draw_line(world({120.3f, 140.6f}), world({610.2f, 230.1f}), 1.6f / zoom, white);
+    const Vector2 square[] = {world({150.7f, 420.2f}), world({560.4f, 330.9f})};
+    draw_stroke(square, 2, Stroke{7.0f / zoom, CAP_SQUARE, JOIN_MITER, 4}, white, false);
+    const Vector2 round[] = {world({200.2f, 520.6f}), world({640.5f, 470.3f})};
+    draw_stroke(round, 2, Stroke{5.0f / zoom, CAP_ROUND, JOIN_MITER, 4}, white, false);
+}
+
+// How two frames differ: pixels further apart than 3/255, the worst, and the edge pixels (partly
+// covered) of the first, so that a frame of nothing cannot pass.
+struct FrameDifference {
+    int over = 0, worst = 0, edges = 0;
+};
+FrameDifference compare_frames(const Frame &got, const Frame &expected) {
+    FrameDifference d;
+    for (size_t i = 0; i < got.value.size(); i++) {
+        int e = expected.value[i], diff = std::abs(got.value[i] - e);
+        d.over += diff > 3;
+        d.worst = std::max(d.worst, diff);
+        d.edges += e != 0 && e != 255;
+    }
+    return d;
+}
+
+// Faults: a segment measured in world units where pixels are due (its thickness, its ends or its
+// edges' footprint without the camera's zoom or rotation), or a margin that does not follow the
+// zoom, so the quad clips the edge. Each segment covers the pixels it covers drawn on screen.
+TEST_P(SmoothUnderCamera, SegmentsCoverThePixelsTheyCoverOnScreen) {
+    Camera2D camera = GetParam().camera;
+    Frame expected = render([] { draw_segments_through(Camera2D{}); });
+    SetUp();
+    Frame got = render([&] {
+        set_camera(camera);
+        draw_segments_through(camera);
+    });
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 1500) << "the segments' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the segments drawn on screen, at worst "
+                         << d.worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, SmoothUnderCamera,
+    testing::Values(SmoothCameraCase{"Zoomed", Camera2D{{400, 300}, {100, 80}, 0.0f, 2.5f}},
+                    SmoothCameraCase{"Rotated", Camera2D{{400, 300}, {0, 0}, 30.0f, 1.0f}},
+                    SmoothCameraCase{"RotatedAndZoomedOut",
+                                     Camera2D{{380, 310}, {-50, 20}, 200.0f, 0.6f}}),
+    [](const testing::TestParamInfo<SmoothCameraCase> &p) { return p.param.name; });
+
+// Fault: a segment measured in pixels of the window's viewport while a target of another size is
+// drawn into. The segments in a 400x300 target cover its pixels as they cover the window's.
+TEST_F(SmoothShapes, SegmentsInARenderTargetCoverItsPixels) {
+    Frame window = render([] { draw_segments_through(Camera2D{}); });
+    RenderTarget target = create_render_target(400, 300);
+    begin_render_target(&target);
+    draw_segments_through(Camera2D{});
+    std::vector<uint8_t> rgba(400 * 300 * 4);
+    read_pixels(0, 0, 400, 300, rgba.data());
+    end_render_target();
+    free_render_target(&target);
+    Frame got{std::vector<uint8_t>(window.value.size())}, expected = got;
+    for (int y = 0; y < 300; y++) {
+        for (int x = 0; x < 400; x++) {
+            got.value[static_cast<size_t>(y) * width + x] = rgba[(static_cast<size_t>(y) * 400 + x) * 4];
+            expected.value[static_cast<size_t>(y) * width + x] = window.at(x, y);
+        }
+    }
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 500) << "the segments' edge pixels inside the target";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the window's, at worst " << d.worst;
+}
+
+} // namespace
