@@ -5,7 +5,7 @@
 // integral up to the edge is the covered area (a box filter, not a linear ramp, which is 11/255
 // off at 45 degrees). A distance and its gradient are in the shape's own units; the screen-space
 // derivatives of those coordinates turn them into pixels, so the camera's zoom and rotation hold.
-// SHAPE_KIND, defined by the library after the #version line: 2 to 5 for a run of that kind
+// SHAPE_KIND, defined by the library after the #version line: 2 to 6 for a run of that kind
 // alone, which compiles the other kinds out (llvmpipe would run every kind's code under a mask);
 // 0 for a run of any kinds.
 #ifndef SHAPE_KIND
@@ -17,6 +17,7 @@ flat in vec4 v_shape;
 flat in float v_hole;
 flat in int v_kind;
 noperspective in vec2 v_pixels;
+noperspective in vec4 v_disc;
 flat in vec4 v_tint;
 
 out vec4 frag_colour;
@@ -120,6 +121,30 @@ float segment_pixels(vec2 p, vec4 shape) {
     return slab_units(p.x, shape.x, f) * slab_units(p.y, shape.y, f);
 }
 
+// ON DISCS. A disc's edge pixel is the same trapezoid's integral (ON SEGMENTS) with the normal
+// of the circle there, which varies from pixel to pixel: the gradient shape.vert hands over gives
+// it in pixels, and the distance to the rim in pixels, at a square root, an inverse square root
+// and two reciprocals a pixel, no derivative and no branch. The hole's edge shares the pixel's
+// footprint. d: {own coordinates, their gradient in pixels}; shape: {radius, hole radius, the
+// arc's correction over either}; scale: pixels a unit.
+float disc(vec4 d, vec4 shape, float scale) {
+    float l = length(d.xy), g = dot(d.zw, d.zw);
+    float per_pixel = inversesqrt(max(g, 1e-24));
+    vec2 a = abs(d.zw) * per_pixel;
+    // At the very centre the normal has no direction (any footprint serves there, so deep
+    // inside), and the pixels a unit spans are the camera's scale.
+    float w = max(max(a.x, a.y), 0.70710678), v = max(min(a.x, a.y), 1e-6);
+    float pixels = g > 1e-20 ? l * per_pixel : scale;
+    // In units of w, as for segments: the slope from 0.5 - r to 0.5 + r, 1 / 4r its curvature.
+    float to_w = pixels / w;
+    vec3 f = vec3(0.5 + 0.5 * v / w, 0.5 - 0.5 * v / w, 0.5 * w / v);
+    float outer = (shape.x - l) * to_w - shape.z / w;
+    float coverage = 0.5 + (outer < 0.0 ? -half_share(-outer, f) : half_share(outer, f));
+    float inner = (shape.y - l) * to_w - shape.w / w;
+    float hole = 0.5 + (inner < 0.0 ? -half_share(-inner, f) : half_share(inner, f));
+    return coverage - (shape.y > 0.0 ? hole : 0.0);
+}
+
 float segment(vec2 p, float len, float half_thickness, float cap, bool round_caps) {
     float across = slab(p.y, half_thickness, vec2(0.0, 1.0));
     float ends = cap > 1.5 ? half_thickness : 0.0;
@@ -152,6 +177,8 @@ void main() {
         coverage = segment_pixels(v_pixels, v_shape);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 5) && (SHAPE_KIND == 5 || v_kind == 5)) {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 6) && (SHAPE_KIND == 6 || v_kind == 6)) {
+        coverage = disc(v_disc, v_shape, v_hole);
     } else if (SHAPE_KIND == 0 && v_kind == 1) {
         // Across in half thicknesses; along, a flat end's fall (constant -1 elsewhere: whole).
         coverage = slab(v_local.y, 1.0, vec2(0.0, 1.0)) * edge(v_local.x, vec2(1.0, 0.0));

@@ -10,11 +10,14 @@
 //      taken off the outer box (5) and the hole's corner radius (6);
 //   3, an ellipse: centre (0-1), radii (2-3);
 //   4, a segment: from (0-1), to (2-3), half thickness (4), cap (5: 0 butt, 1 round, 2 square);
-//   5, the same with round caps, apart so that other segments' runs compile the caps out.
+//   5, the same with round caps, apart so that other segments' runs compile the caps out;
+//   6, a disc: centre (0-1), radius (2), and as a ring the hole's radius (3, 0: none).
 // Word 12 is the colour. Boxes, ellipses and round-capped segments keep their own units and a
 // margin of 0.75 px; a butt or square segment is measured in pixels here, once a vertex
 // (shape.frag's ON SEGMENTS), and its quad reaches just past its edges' footprint:
-// (|n.x| + |n.y|) / 2 px for the edges' pixel normal n, 0.64 px on average over the angles.
+// (|n.x| + |n.y|) / 2 px for the edges' pixel normal n, 0.64 px on average over the angles. A
+// disc hands over its own coordinates and their gradient in pixels (shape.frag's ON DISCS), and
+// its quad reaches the footprint of the edge where the disc touches each side.
 // SHAPE_KIND as in shape.frag: 2 to 5 for a run of that kind alone, whose program compiles the
 // other kinds out (llvmpipe shades vertices as it shades pixels, every branch under a mask); 0
 // for a run of any kinds.
@@ -37,10 +40,11 @@ layout(location = 1021) uniform vec2 half_viewport = vec2(0.0);
 out vec2 v_local;         // the shape's own coordinates: from its centre, or along and across
 out float v_coverage;     // geometry's interpolated coverage
 flat out vec4 v_shape;    // what the fragment shader measures against, by kind
-flat out float v_hole;    // a box ring's hole corner radius
+flat out float v_hole;    // a box ring's hole corner radius; a disc's pixels a unit
 flat out int v_kind;      // 0 geometry, 1 a stroke's piece, 2 box, 3 ellipse, 4 segment,
-                          // 5 round-capped segment
+                          // 5 round-capped segment, 6 disc
 noperspective out vec2 v_pixels; // a segment's along and across from its middle, in w px
+noperspective out vec4 v_disc;   // a disc's own coordinates, and their gradient in pixels
 flat out vec4 v_tint;     // one colour a record
 
 const int corner_of_vertex[6] = int[6](0, 1, 2, 0, 2, 3);
@@ -60,6 +64,7 @@ void main() {
     v_hole = 0.0;
     vec2 position;
     v_pixels = vec2(0.0);
+    v_disc = vec4(0.0);
     if (SHAPE_KIND == 0 && kind < 2.0) {
         v_kind = 0;
         position = vec2(word(base + 2 * corner), word(base + 2 * corner + 1));
@@ -127,6 +132,27 @@ void main() {
                        n * (v_pixels.y * w / across_scale);
             v_local = vec2(0.0);
             v_shape = vec4(half_along, half_across, r, 0.25 / r);
+        } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 6) && (SHAPE_KIND == 6 || kind > 5.5)) {
+            v_kind = 6;
+            float radius = b.x, hole = b.y;
+            // The gradient of a distance in the disc's units, in pixels, is the inverse
+            // transpose's image of its direction: linear in the coordinates, so it interpolates.
+            mat2 to_units = transpose(inverse(to_pixels));
+            // Where the disc touches a side of its quad, the edge's normal is that side's: its
+            // footprint's reach, and a 64th of a pixel, in the disc's units.
+            vec2 gx = to_units[0], gy = to_units[1];
+            vec2 reach = vec2(0.5 * (abs(gx.x) + abs(gx.y)) + length(gx) / 64.0,
+                              0.5 * (abs(gy.x) + abs(gy.y)) + length(gy) / 64.0);
+            vec2 q = s * (radius + reach);
+            v_disc = vec4(q, to_units * q);
+            position = a + q;
+            v_local = vec2(0.0);
+            // Within a pixel the arc falls short of its tangent by x^2 / 2r, 1 / 24r px on average
+            // over a pixel's width: without that, a circle of radius 2 had 2% more ink than its
+            // area. r in pixels, for a camera that keeps circles round.
+            float per_pixel = 1.0 / (24.0 * sqrt(area));
+            v_shape = vec4(radius, hole, per_pixel / radius, hole > 0.0 ? per_pixel / hole : 0.0);
+            v_hole = sqrt(area);
         } else {
             v_kind = 5;
             float half_thickness = word(base + 4), cap = word(base + 5);

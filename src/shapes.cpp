@@ -81,7 +81,15 @@ bool shape_antialias = true;
 
 // THE SMOOTH RECORDS, as assets/shape.vert reads their twelve words: word 11 is the kind.
 constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f,
-                shape_round_segment = 5.0f;
+                shape_round_segment = 5.0f, shape_disc = 6.0f;
+
+// A disc of radius about centre, less a hole of hole_radius (0: filled): a circle or a ring,
+// measured in pixels by assets/shape.vert.
+void push_disc(Batch *batch, Vector2 centre, float radius, float hole_radius, Vector4 colour) {
+    const float words[12] = {centre.x, centre.y, radius, hole_radius, 0.0f, 0.0f,
+                             0.0f,     0.0f,     0.0f,   0.0f,        0.0f, shape_disc};
+    push_shape_record(batch, words, colour);
+}
 
 // A box of half extents `half` about centre, corners rounded by radius; as a ring, `inset` taken
 // off every side (0: filled), the hole's corners rounded by hole_radius.
@@ -1060,7 +1068,7 @@ void draw_circle(Vector2 centre, float radius, Vector4 colour) {
         return;
     }
     if (shape_antialias) {
-        push_box(batch, centre, Vector2{radius, radius}, radius, 0.0f, 0.0f, colour);
+        push_disc(batch, centre, radius, 0.0f, colour);
         return;
     }
     fan(batch, centre, Vector2{radius, radius}, colour);
@@ -1089,8 +1097,7 @@ void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 
     }
     float outer = radius + 0.5f * thickness, inner = radius - 0.5f * thickness;
     if (shape_antialias) {
-        push_box(batch, centre, Vector2{outer, outer}, outer, inner > 0.0f ? thickness : 0.0f,
-                 inner, colour);
+        push_disc(batch, centre, outer, inner > 0.0f ? inner : 0.0f, colour);
         return;
     }
     if (!(inner > 0.0f)) {

@@ -41,8 +41,8 @@ struct SpriteRun {
     // them unused (white_runs, solid_runs, affine).
     GLuint programs[run_kinds_count][2];
     // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
-    // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
-    GLuint shape_programs[5];
+    // [1] to [5] for runs of boxes, ellipses, segments, round-capped segments or discs alone.
+    GLuint shape_programs[6];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -191,10 +191,10 @@ Batch *create_sprite_batch() {
     // shaders compiled for that kind alone (1000 circles: a frame 1.6x as long with all kinds
     // compiled into the fragment shader; the vertex shader's kinds as well since segments are
     // measured there).
-    const char *kinds[5] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+    const char *kinds[6] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
                             "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
-                            "#define SHAPE_KIND 5\n"};
-    for (int k = 0; k < 5; k++) {
+                            "#define SHAPE_KIND 5\n", "#define SHAPE_KIND 6\n"};
+    for (int k = 0; k < 6; k++) {
         GLuint vertex_shader =
             load_sprite_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER, kinds[k]);
         run->shape_programs[k] = create_program(
@@ -261,6 +261,7 @@ static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
            : first == 3.0f ? run->shape_programs[2]
            : first == 4.0f ? run->shape_programs[3]
            : first == 5.0f ? run->shape_programs[4]
+           : first == 6.0f ? run->shape_programs[5]
                            : run->shape_programs[0];
 }
 

@@ -1652,9 +1652,9 @@ class SmoothUnderCamera : public SmoothShapes,
     }
 };
 
-// Three segments given on screen: a butt line, a square-capped and a round-capped stroke, drawn
-// through `camera` at the world points that land there, their thickness over its zoom.
-void draw_segments_through(Camera2D camera) {
+// Shapes given on screen: a butt line, a square-capped and a round-capped stroke, a circle and a
+// ring, drawn through `camera` at the world points that land there, their sizes over its zoom.
+void draw_shapes_through(Camera2D camera) {
     auto world = [&](Vector2 screen) { return screen_to_world(camera, screen); };
     float zoom = camera.zoom;
     draw_line(world({120.3f, 140.6f}), world({610.2f, 230.1f}), 1.6f / zoom, white);
@@ -1662,6 +1662,8 @@ void draw_segments_through(Camera2D camera) {
     draw_stroke(square, 2, Stroke{7.0f / zoom, CAP_SQUARE, JOIN_MITER, 4}, white, false);
     const Vector2 round[] = {world({200.2f, 520.6f}), world({640.5f, 470.3f})};
     draw_stroke(round, 2, Stroke{5.0f / zoom, CAP_ROUND, JOIN_MITER, 4}, white, false);
+    draw_circle(world({90.4f, 60.7f}), 23.3f / zoom, white);
+    draw_circle_outline(world({300.6f, 60.2f}), 30.1f / zoom, 3.4f / zoom, white);
 }
 
 // How two frames differ: pixels further apart than 3/255, the worst, and the edge pixels (partly
@@ -1680,20 +1682,21 @@ FrameDifference compare_frames(const Frame &got, const Frame &expected) {
     return d;
 }
 
-// Faults: a segment measured in world units where pixels are due (its thickness, its ends or its
-// edges' footprint without the camera's zoom or rotation), or a margin that does not follow the
-// zoom, so the quad clips the edge. Each segment covers the pixels it covers drawn on screen.
-TEST_P(SmoothUnderCamera, SegmentsCoverThePixelsTheyCoverOnScreen) {
+// Faults: a segment or a disc measured in world units where pixels are due (a thickness, an end,
+// a distance to the rim or an edge's footprint without the camera's zoom or rotation), or a
+// margin that does not follow the zoom, so the quad clips the edge. Each shape covers the pixels
+// it covers drawn on screen.
+TEST_P(SmoothUnderCamera, ShapesCoverThePixelsTheyCoverOnScreen) {
     Camera2D camera = GetParam().camera;
-    Frame expected = render([] { draw_segments_through(Camera2D{}); });
+    Frame expected = render([] { draw_shapes_through(Camera2D{}); });
     SetUp();
     Frame got = render([&] {
         set_camera(camera);
-        draw_segments_through(camera);
+        draw_shapes_through(camera);
     });
     FrameDifference d = compare_frames(got, expected);
-    EXPECT_GT(d.edges, 1500) << "the segments' edge pixels";
-    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the segments drawn on screen, at worst "
+    EXPECT_GT(d.edges, 1500) << "the shapes' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
                          << d.worst;
 }
 
@@ -1705,13 +1708,13 @@ INSTANTIATE_TEST_SUITE_P(
                                      Camera2D{{380, 310}, {-50, 20}, 200.0f, 0.6f}}),
     [](const testing::TestParamInfo<SmoothCameraCase> &p) { return p.param.name; });
 
-// Fault: a segment measured in pixels of the window's viewport while a target of another size is
-// drawn into. The segments in a 400x300 target cover its pixels as they cover the window's.
-TEST_F(SmoothShapes, SegmentsInARenderTargetCoverItsPixels) {
-    Frame window = render([] { draw_segments_through(Camera2D{}); });
+// Fault: a shape measured in pixels of the window's viewport while a target of another size is
+// drawn into. The shapes in a 400x300 target cover its pixels as they cover the window's.
+TEST_F(SmoothShapes, ShapesInARenderTargetCoverItsPixels) {
+    Frame window = render([] { draw_shapes_through(Camera2D{}); });
     RenderTarget target = create_render_target(400, 300);
     begin_render_target(&target);
-    draw_segments_through(Camera2D{});
+    draw_shapes_through(Camera2D{});
     std::vector<uint8_t> rgba(400 * 300 * 4);
     read_pixels(0, 0, 400, 300, rgba.data());
     end_render_target();
@@ -1724,7 +1727,7 @@ TEST_F(SmoothShapes, SegmentsInARenderTargetCoverItsPixels) {
         }
     }
     FrameDifference d = compare_frames(got, expected);
-    EXPECT_GT(d.edges, 500) << "the segments' edge pixels inside the target";
+    EXPECT_GT(d.edges, 500) << "the shapes' edge pixels inside the target";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the window's, at worst " << d.worst;
 }
 
