@@ -65,7 +65,7 @@ void main() {
     vec2 position;
     v_pixels = vec2(0.0);
     v_disc = vec4(0.0);
-    if (SHAPE_KIND == 0 && kind < 2.0) {
+    if (SHAPE_KIND == 1 || (SHAPE_KIND == 0 && kind < 2.0)) {
         v_kind = 0;
         position = vec2(word(base + 2 * corner), word(base + 2 * corner + 1));
         v_coverage = word(base + 8 + corner);

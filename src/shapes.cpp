@@ -582,15 +582,46 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     float dot = in.dir.x * out.dir.x + in.dir.y * out.dir.y;
     float cross = in.dir.x * out.dir.y - in.dir.y * out.dir.x;
     float denom = 1.0f + dot;
+    float reach = 0.5f * std::fmin(in.length, out.length);
+    bool shared = denom > 0.0f && w.b * w.b * (1.0f - dot) <= reach * reach * denom;
+    bool left_inner = cross > 0.0f;
     if (w.h < 0.5f) {
         *end_in = butt_cut(at, in, w);
         *start_out = butt_cut(at, out, w);
         return;
     }
+    if (w.h == 0.5f) {
+        // One pixel, the plot's line, every join alike and cheap: each slab ends square at the
+        // joint on the outer half and on the line through the joint and the inner miter point
+        // at b on the inner half, and a bevel of the stroke's cross-section fills the outer
+        // side: no pixel blended twice, three records a segment where the general join takes
+        // a dozen (a miter's tip and the sum near a sharp inner corner are left out).
+        Edge e_in = butt(at, in, w.b), e_out = butt(at, out, w.b);
+        if (!shared) {
+            *end_in = Cut{{e_in.left, e_in.right, {}, {}, {}}, 2, false};
+            *start_out = Cut{{e_out.left, e_out.right, {}, {}, {}}, 2, false};
+            return;
+        }
+        Vector2 inner_b =
+            sub(at, scale(add(in.normal, out.normal), (left_inner ? -w.b : w.b) / denom));
+        Vector2 outer_in = left_inner ? e_in.right : e_in.left;
+        Vector2 outer_out = left_inner ? e_out.right : e_out.left;
+        *end_in = left_inner ? Cut{{inner_b, at, outer_in, {}, {}}, 3, false}
+                             : Cut{{outer_in, at, inner_b, {}, {}}, 3, false};
+        *start_out = left_inner ? Cut{{inner_b, at, outer_out, {}, {}}, 3, false}
+                                : Cut{{outer_out, at, inner_b, {}, {}}, 3, false};
+        // As a cross-section does: the stroke's coverage out to a, falling to 0 at b.
+        float p = std::fmin(1.0f, 2.0f * w.h);
+        Vector2 n_in = left_inner ? scale(in.normal, -1.0f) : in.normal;
+        Vector2 n_out = left_inner ? scale(out.normal, -1.0f) : out.normal;
+        Vector2 a_in = add(at, scale(n_in, w.a)), a_out = add(at, scale(n_out, w.a));
+        if (w.a > 0.0f) {
+            piece(batch, at, a_in, a_out, a_out, p, p, p, p, colour);
+        }
+        piece(batch, a_in, outer_in, outer_out, a_out, p, 0, 0, p, colour);
+        return;
+    }
     bool miter = kind == JOIN_MITER && denom >= 2.0f / (miter_limit * miter_limit);
-    float reach = 0.5f * std::fmin(in.length, out.length);
-    bool shared = denom > 0.0f && w.b * w.b * (1.0f - dot) <= reach * reach * denom;
-    bool left_inner = cross > 0.0f;
     // The outer side's normals; a cut from the outer side in, turned left to right.
     Vector2 n_in = left_inner ? scale(in.normal, -1.0f) : in.normal;
     Vector2 n_out = left_inner ? scale(out.normal, -1.0f) : out.normal;
