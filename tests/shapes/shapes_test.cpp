@@ -1731,4 +1731,56 @@ TEST_F(SmoothShapes, ShapesInARenderTargetCoverItsPixels) {
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the window's, at worst " << d.worst;
 }
 
+// Faults: smooth strokes or text in a pass of their own, or a stroke's run not ended by a text
+// run's. A textured sprite, a smooth polyline over it, text over the polyline, a smooth stroke
+// over the text: where each lies, it is on top of the one before.
+TEST_F(SmoothShapes, LayerInCallOrderWithSpritesAndText) {
+    FontFace *font = load_font(TEST_FONT, 110.0f);
+    GLuint red = 0;
+    const uint8_t texel[4] = {255, 0, 0, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &red);
+    glTextureStorage2D(red, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(red, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    const Vector2 band[] = {{150, 300}, {400, 290}, {650, 300}};
+    const Vector2 over[] = {{380, 200}, {385, 400}, {390, 420}};
+    const Vector2 text_at = {340, 215};
+    // Where the text alone lights its pixels whole, inside the band and clear of the last stroke.
+    render([&] { draw_text(font, "H", text_at, Vector4{0, 0, 1, 1}); });
+    std::vector<uint8_t> alone(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, alone.data());
+    SetUp();
+    render([&] {
+        draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{500, 300}, white);
+        draw_polyline(band, 3, 60, Vector4{0, 1, 0, 1}, false);
+        draw_text(font, "H", text_at, Vector4{0, 0, 1, 1});
+        draw_stroke(over, 3, Stroke{6, CAP_ROUND, JOIN_ROUND, 4}, Vector4{1, 1, 0, 1}, false);
+    });
+    std::vector<uint8_t> both(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, both.data());
+    auto at = [&](const std::vector<uint8_t> &rgba, int x, int y) {
+        return &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+    };
+    auto expect = [&](int x, int y, int r, int g, int b) {
+        const uint8_t *pixel = at(both, x, y);
+        EXPECT_TRUE(vt::near_rgba(pixel, r, g, b, 2))
+            << "at (" << x << ", " << y << "): " << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+            << int(pixel[2]);
+    };
+    expect(200, 200, 255, 0, 0);   // the sprite
+    expect(200, 300, 0, 255, 0);   // the polyline over it
+    expect(382, 300, 255, 255, 0); // the last stroke over the text
+    int glyph = 0;
+    for (int y = 280; y <= 315; y++) {
+        for (int x = 300; x < 500; x++) {
+            if (at(alone, x, y)[2] == 255 && std::abs(x - 383) > 10) {
+                glyph++;
+                expect(x, y, 0, 0, 255); // the text over the polyline
+            }
+        }
+    }
+    EXPECT_GT(glyph, 200) << "the glyph's whole pixels inside the band";
+    free_font(font);
+    glDeleteTextures(1, &red);
+}
+
 } // namespace
