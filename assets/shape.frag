@@ -7,7 +7,7 @@
 // derivatives of those coordinates turn them into pixels, so the camera's zoom and rotation hold.
 // SHAPE_KIND, defined by the library after the #version line: 2 to 6 for a run of that kind
 // alone, which compiles the other kinds out (llvmpipe would run every kind's code under a mask);
-// 0 for a run of any kinds.
+// 1 for a run of geometry and strokes' pieces alone; 0 for a run of any kinds.
 #ifndef SHAPE_KIND
 #define SHAPE_KIND 0
 #endif
@@ -179,6 +179,9 @@ void main() {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 6) && (SHAPE_KIND == 6 || v_kind == 6)) {
         coverage = disc(v_disc, v_shape, v_hole);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 1) && v_kind == 1) {
+        // Across in half thicknesses; along, a flat end's fall (constant -1 elsewhere: whole).
+        coverage = slab(v_local.y, 1.0, vec2(0.0, 1.0)) * edge(v_local.x, vec2(1.0, 0.0));
     }
     float c = clamp(coverage, 0.0, 1.0);
 #ifdef SHAPE_EFFECT

@@ -41,7 +41,8 @@ out vec2 v_local;         // the shape's own coordinates: from its centre, or al
 out float v_coverage;     // geometry's interpolated coverage
 flat out vec4 v_shape;    // what the fragment shader measures against, by kind
 flat out float v_hole;    // a box ring's hole corner radius; a disc's pixels a unit
-flat out int v_kind;      // 0 geometry, 2 box, 3 ellipse, 4 segment, 5 round-capped segment, 6 disc
+flat out int v_kind;      // 0 geometry, 1 a stroke's piece, 2 box, 3 ellipse, 4 segment,
+                          // 5 round-capped segment, 6 disc
 noperspective out vec2 v_pixels; // a segment's along and across from its middle, in w px
 noperspective out vec4 v_disc;   // a disc's own coordinates, and their gradient in pixels
 flat out vec4 v_tint;     // one colour a record
@@ -77,12 +78,29 @@ void main() {
     vec2 position;
     v_pixels = vec2(0.0);
     v_disc = vec4(0.0);
-    if (SHAPE_KIND == 0 && kind < 2.0) {
+    if (SHAPE_KIND == 1 || (SHAPE_KIND == 0 && kind < 2.0)) {
         v_kind = 0;
         position = vec2(word(base + 2 * corner), word(base + 2 * corner + 1));
         v_coverage = word(base + 8 + corner);
         v_local = vec2(0.0);
         v_shape = vec4(0.0);
+        if (kind > 1.0) {
+            // A stroke's piece whose coverage is the slab of its segment, exact: 1.25, a stretch
+            // of its side (words 8-9 the segment's normal over half its thickness, 10 the centre
+            // line's offset along it, so v_local.y is across in half thicknesses); 1.5, a flat
+            // end (corners back left, front left, front right, back right, half a pixel either
+            // side of the end, word 8 their half width in half thicknesses), the slab times the
+            // end's fall.
+            v_kind = 1;
+            v_coverage = 1.0;
+            if (kind < 1.375) {
+                v_local = vec2(-1.0, dot(position, vec2(word(base + 8), word(base + 9))) -
+                                         word(base + 10));
+            } else {
+                v_local = vec2(corner == 0 || corner == 3 ? -0.5 : 0.5,
+                               (corner < 2 ? 1.0 : -1.0) * word(base + 8));
+            }
+        }
     } else {
         v_coverage = 1.0;
         vec2 a = vec2(word(base), word(base + 1));

@@ -42,7 +42,7 @@ struct SpriteRun {
     GLuint programs[run_kinds_count][2];
     // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
     // [1] to [5] for runs of boxes, ellipses, segments, round-capped segments or discs alone.
-    GLuint shape_programs[6];
+    GLuint shape_programs[7];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -191,10 +191,11 @@ Batch *create_sprite_batch() {
     // shaders compiled for that kind alone (1000 circles: a frame 1.6x as long with all kinds
     // compiled into the fragment shader; the vertex shader's kinds as well since segments are
     // measured there).
-    const char *kinds[6] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+    const char *kinds[7] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
                             "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
-                            "#define SHAPE_KIND 5\n", "#define SHAPE_KIND 6\n"};
-    for (int k = 0; k < 6; k++) {
+                            "#define SHAPE_KIND 5\n", "#define SHAPE_KIND 6\n",
+                            "#define SHAPE_KIND 1\n"};
+    for (int k = 0; k < 7; k++) {
         GLuint vertex_shader =
             load_sprite_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER, kinds[k]);
         run->shape_programs[k] = create_program(
@@ -249,17 +250,25 @@ static constexpr GLint shape_coverage_blend_location = 1022;
 static constexpr GLint shape_half_viewport_location = 1021;
 
 // A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
-// it, else the one for any kind. Asked once a run, at its flush, as the tints are.
+// it, the one for geometry and strokes' pieces when all are those (word 11 below 2, a corner's
+// coverage or a piece's kind), else the one for any kind. Asked once a run, at its flush, as the
+// tints are.
 static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
     const uint8_t *kind = batch->vertices + 11 * sizeof(float);
     float first = 0.0f;
     std::memcpy(&first, kind, sizeof first);
-    for (uint32_t i = 1; i < batch->vertex_count; i++) {
+    bool same = true, geometry = first < 2.0f;
+    for (uint32_t i = 1; i < batch->vertex_count && (same || geometry); i++) {
         float other;
         std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
-        if (other != first) {
-            return run->shape_programs[0];
-        }
+        same = same && other == first;
+        geometry = geometry && other < 2.0f;
+    }
+    if (geometry) {
+        return run->shape_programs[6];
+    }
+    if (!same) {
+        return run->shape_programs[0];
     }
     return first == 2.0f   ? run->shape_programs[1]
            : first == 3.0f ? run->shape_programs[2]

@@ -1183,6 +1183,24 @@ void cairo_line(cairo_t *cr, double x0, double y0, double x1, double y1, double 
     cairo_stroke(cr);
 }
 
+// A polyline at fractional points whose turns (about 115 and 125 degrees) all stay within the
+// miter limit, so each join shows its own kind.
+constexpr Vector2 zigzag[] = {{80.3f, 420.6f}, {220.7f, 180.2f}, {380.1f, 400.9f},
+                              {520.4f, 150.3f}, {700.6f, 380.8f}};
+
+template <size_t N>
+void cairo_stroke_path(cairo_t *cr, const Vector2 (&points)[N], double thickness,
+                       cairo_line_cap_t cap, cairo_line_join_t join, bool closed) {
+    cairo_set_line_width(cr, thickness);
+    cairo_set_line_cap(cr, cap);
+    cairo_set_line_join(cr, join);
+    cairo_path(cr, points);
+    if (closed) {
+        cairo_close_path(cr);
+    }
+    cairo_stroke(cr);
+}
+
 struct SmoothCase {
     const char *name;
     void (*draw)();
@@ -1419,6 +1437,28 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](cairo_t *cr) {
                        cairo_line(cr, 150.3, 420.6, 600.8, 170.2, 11, CAIRO_LINE_CAP_SQUARE);
+                   }},
+        SmoothCase{"PolylineOfMiters", [] { draw_polyline(zigzag, 5, 13, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 13, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        // Its sharp turn is past the miter limit: a bevel there.
+        SmoothCase{"PolylinePastTheMiterLimit",
+                   [] { draw_polyline(sharp_and_shallow, 4, 12, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, sharp_and_shallow, 12, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ClosedStroke", [] { draw_polyline(zigzag, 5, 9.5f, white, true); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 9.5, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, true);
+                   }},
+        SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 0.5, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
                    }}),
     [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
 
@@ -1434,7 +1474,8 @@ double ink(const Frame &frame) {
 // Faults: coverage whose ramp is off centre (a circle half a pixel too large or small), an
 // overestimate on curves, a thin line widened to a pixel or dropped. A filled circle's ink is
 // within 0.5% of pi r^2 from a radius of 2 to 500 (the largest a quarter, centred on the
-// window's corner); a line's within 2% of length times thickness from 0.25 to 20 px.
+// window's corner); a line's and a polyline's within 2% of length times thickness from 0.25 to
+// 20 px.
 TEST_F(SmoothShapes, InkMatchesTheArea) {
     struct Circle {
         Vector2 centre;
@@ -1462,6 +1503,19 @@ TEST_F(SmoothShapes, InkMatchesTheArea) {
             EXPECT_NEAR(ink(render([&] { draw_line(from, to, thickness, white); })), area,
                         0.02 * area);
         }
+    }
+    // A polyline of butt ends and miters covers its length times its thickness exactly (a miter
+    // adds on the outer side what it takes on the inner).
+    double length = 0;
+    for (size_t i = 1; i < std::size(zigzag); i++) {
+        length += std::hypot(zigzag[i].x - zigzag[i - 1].x, zigzag[i].y - zigzag[i - 1].y);
+    }
+    for (float thickness : {0.25f, 0.5f, 1.0f, 1.7f, 5.0f, 20.0f}) {
+        SCOPED_TRACE(testing::Message() << "a polyline " << thickness << " px thick");
+        SetUp();
+        double area = length * thickness;
+        EXPECT_NEAR(ink(render([&] { draw_polyline(zigzag, 5, thickness, white, false); })), area,
+                    0.02 * area);
     }
 }
 
@@ -1675,6 +1729,58 @@ TEST_F(SmoothShapes, ShapesInARenderTargetCoverItsPixels) {
     FrameDifference d = compare_frames(got, expected);
     EXPECT_GT(d.edges, 500) << "the shapes' edge pixels inside the target";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the window's, at worst " << d.worst;
+}
+
+// Faults: smooth strokes or text in a pass of their own, or a stroke's run not ended by a text
+// run's. A textured sprite, a smooth polyline over it, text over the polyline, a smooth stroke
+// over the text: where each lies, it is on top of the one before.
+TEST_F(SmoothShapes, LayerInCallOrderWithSpritesAndText) {
+    FontFace *font = load_font(TEST_FONT, 110.0f);
+    GLuint red = 0;
+    const uint8_t texel[4] = {255, 0, 0, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &red);
+    glTextureStorage2D(red, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(red, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    const Vector2 band[] = {{150, 300}, {400, 290}, {650, 300}};
+    const Vector2 over[] = {{380, 200}, {385, 400}, {390, 420}};
+    const Vector2 text_at = {340, 215};
+    // Where the text alone lights its pixels whole, inside the band and clear of the last stroke.
+    render([&] { draw_text(font, "H", text_at, Vector4{0, 0, 1, 1}); });
+    std::vector<uint8_t> alone(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, alone.data());
+    SetUp();
+    render([&] {
+        draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{500, 300}, white);
+        draw_polyline(band, 3, 60, Vector4{0, 1, 0, 1}, false);
+        draw_text(font, "H", text_at, Vector4{0, 0, 1, 1});
+        draw_stroke(over, 3, Stroke{6, CAP_ROUND, JOIN_ROUND, 4}, Vector4{1, 1, 0, 1}, false);
+    });
+    std::vector<uint8_t> both(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, both.data());
+    auto at = [&](const std::vector<uint8_t> &rgba, int x, int y) {
+        return &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+    };
+    auto expect = [&](int x, int y, int r, int g, int b) {
+        const uint8_t *pixel = at(both, x, y);
+        EXPECT_TRUE(vt::near_rgba(pixel, r, g, b, 2))
+            << "at (" << x << ", " << y << "): " << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+            << int(pixel[2]);
+    };
+    expect(200, 200, 255, 0, 0);   // the sprite
+    expect(200, 300, 0, 255, 0);   // the polyline over it
+    expect(382, 300, 255, 255, 0); // the last stroke over the text
+    int glyph = 0;
+    for (int y = 280; y <= 315; y++) {
+        for (int x = 300; x < 500; x++) {
+            if (at(alone, x, y)[2] == 255 && std::abs(x - 383) > 10) {
+                glyph++;
+                expect(x, y, 0, 0, 255); // the text over the polyline
+            }
+        }
+    }
+    EXPECT_GT(glyph, 200) << "the glyph's whole pixels inside the band";
+    free_font(font);
+    glDeleteTextures(1, &red);
 }
 
 } // namespace
