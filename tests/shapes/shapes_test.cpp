@@ -1459,6 +1459,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, zigzag, 0.5, CAIRO_LINE_CAP_BUTT,
                                          CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ConcavePolygon", [] { draw_polygon(arrow, 8, white); },
+                   [](cairo_t *cr) {
+                       cairo_path(cr, arrow);
+                       cairo_close_path(cr);
+                       cairo_fill(cr);
                    }}),
     [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
 
