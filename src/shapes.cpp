@@ -3,9 +3,9 @@
 // circles, ellipses, rings, boxes and lines are one record each whose coverage assets/shape.frag
 // computes from the distance to the outline (push_shape_record); strokes, triangles and simple
 // polygons are pieces whose coverage the record carries or the shader computes (SMOOTH STROKES,
-// smooth_convex, smooth_concave). Hard-edged (set_shape_antialias(false)), and polygons that
-// cross themselves either way: solid geometry on texture 0, its white texel, four corners a
-// record through push_sprite_corners, drawn as triangles 0, 1, 2 and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
+// smooth_convex, smooth_concave, smooth_crossing). Hard-edged (set_shape_antialias(false)):
+// solid geometry on texture 0, its white texel, four corners a record through
+// push_sprite_corners, drawn as triangles 0, 1, 2 and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
 #include "vantrel.h"
 
 #include <algorithm>
@@ -1213,9 +1213,14 @@ static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, 
         float turn = std::acos(std::fmax(-1.0f, std::fmin(1.0f, np.x * nq.x + np.y * nq.y)));
         Vector2 centre = at.items[j], in_point = meet(j, -0.5f, -0.5f), out_point = meet(j, 0.5f, 0.5f);
         if (reflex(j)) {
-            float k = 1.0f - (static_cast<float>(M_PI) - turn) / (2.0f * static_cast<float>(M_PI));
-            piece(batch, centre, in_point, meet(j, -0.5f, 0.5f), out_point, k, 2, 1, 0, colour);
-            piece(batch, meet(j, 0.5f, -0.5f), in_point, centre, out_point, 1, 2, k, 0, colour);
+            float open = static_cast<float>(M_PI) - turn;
+            float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
+            // The sum holds where the notch is narrow; from a right angle on, the parts the two
+            // edges leave out overlap as their product says, and the inner corner is just whole.
+            float whole = 1.0f + std::fmax(0.0f, 1.0f - open / static_cast<float>(M_PI / 2.0));
+            piece(batch, centre, in_point, meet(j, -0.5f, 0.5f), out_point, k, whole, 1, 0, colour);
+            piece(batch, meet(j, 0.5f, -0.5f), in_point, centre, out_point, 1, whole, k, 0,
+                  colour);
         } else {
             float k = (static_cast<float>(M_PI) - turn) / (2.0f * static_cast<float>(M_PI));
             piece(batch, centre, in_point, meet(j, 0.5f, -0.5f), out_point, k, 1, 0, -1, colour);
@@ -1225,6 +1230,130 @@ static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, 
     free(normals.items);
     free(inner.items);
     free(at.items);
+}
+
+// The outline of a self-crossing polygon's non-zero fill: its edges cut where they cross, the
+// pieces with the fill on one side only, each turned to have it on the side a positive area's
+// inside is, chained into loops (at a point where two loops touch, the one turning most towards
+// the fill, so the loops stay apart), each loop smooth as a simple polygon. Pieces with the fill
+// on both sides (the star's middle) or neither are left out.
+static bool smooth_crossing(Batch *batch, const Vector2 *p, uint32_t n, Vector4 colour) {
+    struct Piece {
+        Vector2 from, to;
+        bool used;
+    };
+    auto winding = [&](double x, double y) {
+        int w = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            Vector2 a = p[i], b = p[(i + 1) % n];
+            if ((a.y <= y) != (b.y <= y)) {
+                double t = (y - a.y) / (static_cast<double>(b.y) - a.y);
+                if (a.x + t * (static_cast<double>(b.x) - a.x) > x) {
+                    w += b.y > a.y ? 1 : -1;
+                }
+            }
+        }
+        return w;
+    };
+    // Every crossing once, its point computed once, so both edges' pieces end on the same floats.
+    struct Crossing {
+        uint32_t edge;
+        double t;
+        Vector2 at;
+    };
+    GrowList<Crossing> crossings = {};
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 a = p[i], b = p[(i + 1) % n];
+        grow_list_append(&crossings, Crossing{i, 0.0, a});
+        for (uint32_t j = i + 1; j < n; j++) {
+            Vector2 c = p[j], d = p[(j + 1) % n];
+            double ex = b.x - a.x, ey = b.y - a.y, fx = d.x - c.x, fy = d.y - c.y;
+            double denom = ex * fy - ey * fx;
+            if (denom == 0.0) {
+                continue;
+            }
+            double t = ((c.x - a.x) * fy - (c.y - a.y) * fx) / denom;
+            double u = ((c.x - a.x) * ey - (c.y - a.y) * ex) / denom;
+            if (t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0) {
+                Vector2 at = {static_cast<float>(a.x + t * ex), static_cast<float>(a.y + t * ey)};
+                grow_list_append(&crossings, Crossing{i, t, at});
+                grow_list_append(&crossings, Crossing{j, u, at});
+            }
+        }
+    }
+    std::sort(crossings.items, crossings.items + crossings.count,
+              [](const Crossing &x, const Crossing &y) {
+                  return x.edge != y.edge ? x.edge < y.edge : x.t < y.t;
+              });
+    GrowList<Piece> pieces = {};
+    for (uint64_t k = 0; k < crossings.count; k++) {
+        uint32_t edge = crossings.items[k].edge;
+        Vector2 from = crossings.items[k].at;
+        Vector2 to = k + 1 < crossings.count && crossings.items[k + 1].edge == edge
+                         ? crossings.items[k + 1].at
+                         : p[(edge + 1) % n];
+        if (equal(from, to)) {
+            continue;
+        }
+        double mx = 0.5 * (static_cast<double>(from.x) + to.x);
+        double my = 0.5 * (static_cast<double>(from.y) + to.y);
+        double dx = to.x - from.x, dy = to.y - from.y, l = std::sqrt(dx * dx + dy * dy);
+        // Just either side of the piece's middle: along (dy, -dx) and against it.
+        double e = 1e-3 / l;
+        bool right = winding(mx + dy * e, my - dx * e) != 0;
+        bool left = winding(mx - dy * e, my + dx * e) != 0;
+        if (right == left) {
+            continue;
+        }
+        // (dy, -dx) is outward for a positive area: the fill goes on the other side.
+        grow_list_append(&pieces, right ? Piece{to, from, false} : Piece{from, to, false});
+    }
+    free(crossings.items);
+    GrowList<Vector2> loop = {};
+    bool drawn = false;
+    for (uint64_t start = 0; start < pieces.count; start++) {
+        if (pieces.items[start].used) {
+            continue;
+        }
+        loop.count = 0;
+        uint64_t k = start;
+        while (!pieces.items[k].used) {
+            Piece &piece_k = pieces.items[k];
+            piece_k.used = true;
+            grow_list_append(&loop, piece_k.from);
+            // The next piece from where this one ends: of several, the one turning most towards
+            // the fill (the left of the way along, for a positive area).
+            double best = -10.0;
+            uint64_t next = k;
+            double ux = piece_k.to.x - piece_k.from.x, uy = piece_k.to.y - piece_k.from.y;
+            for (uint64_t m = 0; m < pieces.count; m++) {
+                if (pieces.items[m].used && m != start) {
+                    continue;
+                }
+                if (!equal(pieces.items[m].from, piece_k.to)) {
+                    continue;
+                }
+                double vx = pieces.items[m].to.x - pieces.items[m].from.x;
+                double vy = pieces.items[m].to.y - pieces.items[m].from.y;
+                double angle = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+                if (angle > best) {
+                    best = angle;
+                    next = m;
+                }
+            }
+            if (next == k) {
+                break;
+            }
+            k = next;
+        }
+        if (loop.count >= 3) {
+            smooth_concave(batch, loop.items, static_cast<uint32_t>(loop.count), colour);
+            drawn = true;
+        }
+    }
+    free(loop.items);
+    free(pieces.items);
+    return drawn;
 }
 
 void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
@@ -1240,6 +1369,9 @@ void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
     if (!convex(points, count)) {
         if (shape_antialias && !crosses_itself(points, count)) {
             smooth_concave(batch, points, count, colour);
+            return;
+        }
+        if (shape_antialias && smooth_crossing(batch, points, count, colour)) {
             return;
         }
         fill_nonzero(batch, points, count, colour);
