@@ -5,9 +5,9 @@
 // integral up to the edge is the covered area (a box filter, not a linear ramp, which is 11/255
 // off at 45 degrees). A distance and its gradient are in the shape's own units; the screen-space
 // derivatives of those coordinates turn them into pixels, so the camera's zoom and rotation hold.
-// SHAPE_KIND, defined by the library after the #version line: 2 to 5 for a run of that kind
+// SHAPE_KIND, defined by the library after the #version line: 2 to 6 for a run of that kind
 // alone, which compiles the other kinds out (llvmpipe would run every kind's code under a mask);
-// 0 for a run of any kinds.
+// 1 for a run of geometry and strokes' pieces alone; 0 for a run of any kinds.
 #ifndef SHAPE_KIND
 #define SHAPE_KIND 0
 #endif
@@ -16,7 +16,9 @@ in float v_coverage;
 flat in vec4 v_shape;
 flat in float v_hole;
 flat in int v_kind;
-in vec4 v_tint;
+noperspective in vec2 v_pixels;
+noperspective in vec4 v_disc;
+flat in vec4 v_tint;
 
 out vec4 frag_colour;
 
@@ -83,6 +85,66 @@ float slab(float t, float half_width, vec2 g) {
     return edge(t - half_width, g) - edge(t + half_width, g);
 }
 
+// ON SEGMENTS. A pixel's square projected on an edge's unit normal n (in pixels) spreads as a
+// trapezoid: flat while |x| <= (w - v) / 2 and falling to 0 at (w + v) / 2, for w and v the larger
+// and the smaller of |n.x| and |n.y|. The pixel's share on the inside of an edge its centre is x
+// inside of is the trapezoid's integral up to x: 0.5 + x / w on the flat part, less u^2 / 2wv a
+// distance u into the slope, and 1 past it (edge_pixels above). Measured in units of w, that is
+// 0.5 + x less u^2 / 4r, flat to 0.5 - r and ending at 0.5 + r, for r = v / 2w: one number a
+// direction. A butt or square segment's edges all share it (an end edge's n is the side's turned
+// a quarter), so shape.vert measures the segment once a vertex, in pixels over w, and hands over
+// its half length, half thickness, r and 1 / 4r: no derivative, square root or division a pixel,
+// and no branch, since llvmpipe runs every branch under a mask. Together with the tighter quad
+// (shape.vert), 10k 2-px lines went from 27.8 to 21.7 ms a frame (LP_NUM_THREADS=4, one run)
+// against the derivatives' form, segment below, which round caps keep.
+// The share's distance from one half for a centre x >= 0 units inside an edge; f: {0.5 + r,
+// 0.5 - r, 1 / 4r}.
+float half_share(float x, vec3 f) {
+    float a = min(x, f.x);
+    float u = max(a - f.y, 0.0);
+    return a - u * u * f.z;
+}
+
+// A slab of half width h about its middle, c from the pixel's centre: both edges' shares, less
+// one, which holds for a slab of any width (their overlap is the slab), so a line thinner than a
+// pixel keeps its ink.
+float slab_units(float c, float h, vec3 f) {
+    float near = h - abs(c);
+    float far = half_share(h + abs(c), f);
+    return far + (near < 0.0 ? -half_share(-near, f) : half_share(near, f));
+}
+
+// p from the middle, along and across; shape: half length (with square caps), half thickness, r,
+// 1 / 4r. The two slabs' product is exact for an upright segment and near it elsewhere.
+float segment_pixels(vec2 p, vec4 shape) {
+    vec3 f = vec3(0.5 + shape.z, 0.5 - shape.z, shape.w);
+    return slab_units(p.x, shape.x, f) * slab_units(p.y, shape.y, f);
+}
+
+// ON DISCS. A disc's edge pixel is the same trapezoid's integral (ON SEGMENTS) with the normal
+// of the circle there, which varies from pixel to pixel: the gradient shape.vert hands over gives
+// it in pixels, and the distance to the rim in pixels, at a square root, an inverse square root
+// and two reciprocals a pixel, no derivative and no branch. The hole's edge shares the pixel's
+// footprint. d: {own coordinates, their gradient in pixels}; shape: {radius, hole radius, the
+// arc's correction over either}; scale: pixels a unit.
+float disc(vec4 d, vec4 shape, float scale) {
+    float l = length(d.xy), g = dot(d.zw, d.zw);
+    float per_pixel = inversesqrt(max(g, 1e-24));
+    vec2 a = abs(d.zw) * per_pixel;
+    // At the very centre the normal has no direction (any footprint serves there, so deep
+    // inside), and the pixels a unit spans are the camera's scale.
+    float w = max(max(a.x, a.y), 0.70710678), v = max(min(a.x, a.y), 1e-6);
+    float pixels = g > 1e-20 ? l * per_pixel : scale;
+    // In units of w, as for segments: the slope from 0.5 - r to 0.5 + r, 1 / 4r its curvature.
+    float to_w = pixels / w;
+    vec3 f = vec3(0.5 + 0.5 * v / w, 0.5 - 0.5 * v / w, 0.5 * w / v);
+    float outer = (shape.x - l) * to_w - shape.z / w;
+    float coverage = 0.5 + (outer < 0.0 ? -half_share(-outer, f) : half_share(outer, f));
+    float inner = (shape.y - l) * to_w - shape.w / w;
+    float hole = 0.5 + (inner < 0.0 ? -half_share(-inner, f) : half_share(inner, f));
+    return coverage - (shape.y > 0.0 ? hole : 0.0);
+}
+
 float segment(vec2 p, float len, float half_thickness, float cap, bool round_caps) {
     float across = slab(p.y, half_thickness, vec2(0.0, 1.0));
     float ends = cap > 1.5 ? half_thickness : 0.0;
@@ -112,9 +174,14 @@ void main() {
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 3) && (SHAPE_KIND == 3 || v_kind == 3)) {
         coverage = ellipse(v_local, v_shape.xy);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 4) && (SHAPE_KIND == 4 || v_kind == 4)) {
-        coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, false);
+        coverage = segment_pixels(v_pixels, v_shape);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 5) && (SHAPE_KIND == 5 || v_kind == 5)) {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 6) && (SHAPE_KIND == 6 || v_kind == 6)) {
+        coverage = disc(v_disc, v_shape, v_hole);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 1) && v_kind == 1) {
+        // Across in half thicknesses; along, a flat end's fall (constant -1 elsewhere: whole).
+        coverage = slab(v_local.y, 1.0, vec2(0.0, 1.0)) * edge(v_local.x, vec2(1.0, 0.0));
     }
     float c = clamp(coverage, 0.0, 1.0);
 #ifdef SHAPE_EFFECT

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 
 // THE THICKNESS RULE. A stroke straddles the mathematical outline, half its thickness on either
 // side, for lines, strokes, rectangle outlines and circle outlines alike. Lines end square at
@@ -80,7 +81,15 @@ bool shape_antialias = true;
 
 // THE SMOOTH RECORDS, as assets/shape.vert reads their twelve words: word 11 is the kind.
 constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f,
-                shape_round_segment = 5.0f;
+                shape_round_segment = 5.0f, shape_disc = 6.0f;
+
+// A disc of radius about centre, less a hole of hole_radius (0: filled): a circle or a ring,
+// measured in pixels by assets/shape.vert.
+void push_disc(Batch *batch, Vector2 centre, float radius, float hole_radius, Vector4 colour) {
+    const float words[12] = {centre.x, centre.y, radius, hole_radius, 0.0f, 0.0f,
+                             0.0f,     0.0f,     0.0f,   0.0f,        0.0f, shape_disc};
+    push_shape_record(batch, words, colour);
+}
 
 // A box of half extents `half` about centre, corners rounded by radius; as a ring, `inset` taken
 // off every side (0: filled), the hole's corners rounded by hole_radius.
@@ -377,6 +386,9 @@ static void stroke_geometry(Batch *batch, const Vector2 *points, uint32_t count,
     push_quad(batch, start_out, closing_end, colour);
 }
 
+static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
+                          Vector4 colour, bool closed);
+
 void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 colour,
                  bool closed) {
     Batch *batch = shape_batch();
@@ -400,6 +412,10 @@ void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 c
         push_shape_record(batch, words, colour);
         return;
     }
+    if (shape_antialias) {
+        smooth_stroke(batch, points, count, stroke, colour, closed);
+        return;
+    }
     stroke_geometry(batch, points, count, stroke, colour, closed);
 }
 
@@ -416,6 +432,402 @@ static void push_geometry(Batch *batch, const Vector2 c[4], const float coverage
                              c[2].x,      c[2].y,      c[3].x,      c[3].y,
                              coverage[0], coverage[1], coverage[2], coverage[3]};
     push_shape_record(batch, words, colour);
+}
+
+// SMOOTH STROKES. A stroke's segments are drawn as pieces whose coverage the fragment shader
+// computes exactly, the box filter across the segment's slab (assets/shape.vert's kind 1.25),
+// each piece bounded by cuts it shares with the next (the same floats), so a translucent stroke
+// blends once, as the hard-edged stroke does; a flat end is the slab times the fall over the
+// pixel either side of the end (kind 1.5). What a slab cannot say, the outer side of a join and
+// a round cap, is geometry whose corners carry their coverage, a plateau of 1 out to half a pixel
+// inside the outline and a fringe falling to 0 half a pixel outside, as smooth_convex draws.
+// Exact slabs keep thin strokes' ink (coverage scaled, never widened) and hold a diagonal
+// one-pixel line to its true coverage, which a linear fringe across the stroke misses by 20/255.
+// Per-segment distance records (draw_line's) would overlap at every join, and a fringe round the
+// whole outline is a fill of its own that a 10k-point plot cannot afford. Strokes thinner than a
+// pixel end their segments square at each joint, overlapping within their width on the inner
+// side of a turn; their joins are smaller than the pixel that shows them.
+struct Profile {
+    float h, a, b; // half the thickness, the plateau's and the fringe's half widths
+};
+
+// A cut across a stroke, left to right: up to five points. bitten: it cuts into the slab's
+// corner (a join's inner side), so the slab is a fan from its middle, not from a corner.
+struct Cut {
+    Vector2 at[5];
+    uint32_t count;
+    bool bitten;
+};
+
+static Profile profile(float thickness) {
+    float h = 0.5f * thickness;
+    return Profile{h, std::fabs(h - 0.5f), h + 0.5f};
+}
+
+[[gnu::always_inline]] static inline void piece(Batch *batch, Vector2 c0, Vector2 c1, Vector2 c2,
+                                                Vector2 c3, float k0, float k1, float k2, float k3,
+                                                Vector4 colour) {
+    const Vector2 c[4] = {c0, c1, c2, c3};
+    const float k[4] = {k0, k1, k2, k3};
+    push_geometry(batch, c, k, colour);
+}
+
+static Cut butt_cut(Vector2 at, const Segment &s, const Profile &w) {
+    Edge e = butt(at, s, w.b);
+    return Cut{{e.left, e.right, {}, {}, {}}, 2, false};
+}
+
+// A segment's slab between two cuts: the polygon of both, as a fan from its first point.
+static void body(Batch *batch, const Segment &s, Vector2 on_line, const Cut &from, const Cut &to,
+                 const Profile &w, Vector4 colour) {
+    Vector2 n = scale(s.normal, 1.0f / w.h);
+    float offset = on_line.x * n.x + on_line.y * n.y;
+    Vector2 polygon[10];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < from.count; i++) {
+        polygon[count++] = from.at[i];
+    }
+    for (uint32_t i = to.count; i-- > 0;) {
+        polygon[count++] = to.at[i];
+    }
+    if (from.bitten || to.bitten) {
+        Vector2 middle = sub(on_line, scale(s.dir, 0.5f * s.length));
+        for (uint32_t i = 0; i < count; i += 2) {
+            Vector2 c1 = polygon[(i + 1) % count], c2 = polygon[(i + 2) % count];
+            if (i + 1 == count) {
+                c2 = c1;
+            }
+            const float words[12] = {middle.x, middle.y, polygon[i].x, polygon[i].y, c1.x, c1.y,
+                                     c2.x, c2.y, n.x, n.y, offset, 1.25f};
+            push_shape_record(batch, words, colour);
+        }
+        return;
+    }
+    for (uint32_t i = 1; i + 1 < count; i += 2) {
+        Vector2 last = polygon[i + 2 < count ? i + 2 : i + 1];
+        const float words[12] = {polygon[0].x, polygon[0].y, polygon[i].x, polygon[i].y,
+                                 polygon[i + 1].x, polygon[i + 1].y, last.x, last.y,
+                                 n.x, n.y, offset, 1.25f};
+        push_shape_record(batch, words, colour);
+    }
+}
+
+// A butt or square end: from the cut at `back` to `front`, half a pixel either side of the end.
+static void flat_end(Batch *batch, Vector2 back, Vector2 front, const Segment &s,
+                     const Profile &w, Vector4 colour) {
+    Vector2 nb = scale(s.normal, w.b);
+    Vector2 c0 = add(back, nb), c1 = add(front, nb), c2 = sub(front, nb), c3 = sub(back, nb);
+    const float words[12] = {c0.x, c0.y, c1.x, c1.y, c2.x, c2.y, c3.x, c3.y,
+                             w.b / w.h, 0.0f, 0.0f, 1.5f};
+    push_shape_record(batch, words, colour);
+}
+
+// The arc about `at` from direction `from` to `to` (unit vectors), the short way round or, for
+// opposite directions, the half turn facing `bulge`: a plateau fan from apex to radius a and a
+// fringe from a to b. Its chords stay within 0.05 px of the arc, and the rim points between the
+// ends sit outside it by half that, so a chord is as far inside on average as its ends are out.
+// Its first and last rim points are at + from * r and at + to * r exactly, the floats of the
+// cuts beside it.
+static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Vector2 to,
+                        Vector2 bulge, const Profile &w, Vector4 colour) {
+    double a0 = std::atan2(from.y, from.x);
+    double sweep = std::atan2(to.y, to.x) - a0;
+    while (sweep > M_PI) {
+        sweep -= 2.0 * M_PI;
+    }
+    while (sweep < -M_PI) {
+        sweep += 2.0 * M_PI;
+    }
+    if (std::cos(a0 + 0.5 * sweep - std::atan2(bulge.y, bulge.x)) < 0.0) {
+        sweep += sweep > 0.0 ? -2.0 * M_PI : 2.0 * M_PI;
+    }
+    double step = 2.0 * std::acos(std::fmax(-1.0, 1.0 - 0.05 / w.b));
+    uint32_t steps = static_cast<uint32_t>(std::ceil(std::fabs(sweep) / step));
+    steps = steps < 1 ? 1 : steps;
+    double out = 2.0 / (1.0 + std::cos(0.5 * sweep / steps));
+    float p = std::fmin(1.0f, 2.0f * w.h);
+    Vector2 last_a = add(at, scale(from, w.a)), last_b = add(at, scale(from, w.b));
+    for (uint32_t k = 1; k <= steps; k++) {
+        Vector2 next_a, next_b;
+        if (k == steps) {
+            next_a = add(at, scale(to, w.a));
+            next_b = add(at, scale(to, w.b));
+        } else {
+            double angle = a0 + sweep * k / steps;
+            Vector2 d = {static_cast<float>(out * std::cos(angle)),
+                         static_cast<float>(out * std::sin(angle))};
+            next_a = add(at, scale(d, w.a));
+            next_b = add(at, scale(d, w.b));
+        }
+        if (w.a > 0.0f) {
+            piece(batch, apex, last_a, next_a, next_a, p, p, p, p, colour);
+        }
+        piece(batch, last_a, last_b, next_b, next_a, p, 0, 0, p, colour);
+        last_a = next_a;
+        last_b = next_b;
+    }
+}
+
+// A join's cuts and what fills its outer side, for strokes of a pixel or more. The inner side
+// ends both slabs on the line through the joint and the inner miter points. The outer side: a
+// miter's slabs end on the plateau's miter point, half a pixel inside the stroke's, and a bevel
+// from half a pixel beyond the stroke's miter point along either normal closes it, as
+// smooth_convex's corners do; a bevel's outline has two corners, each moved in (plateau) and
+// out (fringe) along its own miter; a round join is an arc. A segment too short for that (the
+// inner miter point beyond half of it) ends square at the joint and the pieces overlap on the
+// inner side, as the hard-edged join does.
+static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segment &out,
+                        const Profile &w, LineJoin kind, float miter_limit, Vector4 colour,
+                        Cut *end_in, Cut *start_out) {
+    float dot = in.dir.x * out.dir.x + in.dir.y * out.dir.y;
+    float cross = in.dir.x * out.dir.y - in.dir.y * out.dir.x;
+    float denom = 1.0f + dot;
+    float reach = 0.5f * std::fmin(in.length, out.length);
+    bool shared = denom > 0.0f && w.b * w.b * (1.0f - dot) <= reach * reach * denom;
+    bool left_inner = cross > 0.0f;
+    if (w.h < 0.5f) {
+        *end_in = butt_cut(at, in, w);
+        *start_out = butt_cut(at, out, w);
+        return;
+    }
+    if (w.h == 0.5f) {
+        // One pixel, the plot's line, every join alike and cheap: each slab ends square at the
+        // joint on the outer half and on the line through the joint and the inner miter point
+        // at b on the inner half, and a bevel of the stroke's cross-section fills the outer
+        // side: no pixel blended twice, three records a segment where the general join takes
+        // a dozen (a miter's tip and the sum near a sharp inner corner are left out).
+        Edge e_in = butt(at, in, w.b), e_out = butt(at, out, w.b);
+        if (!shared) {
+            *end_in = Cut{{e_in.left, e_in.right, {}, {}, {}}, 2, false};
+            *start_out = Cut{{e_out.left, e_out.right, {}, {}, {}}, 2, false};
+            return;
+        }
+        Vector2 inner_b =
+            sub(at, scale(add(in.normal, out.normal), (left_inner ? -w.b : w.b) / denom));
+        Vector2 outer_in = left_inner ? e_in.right : e_in.left;
+        Vector2 outer_out = left_inner ? e_out.right : e_out.left;
+        *end_in = left_inner ? Cut{{inner_b, at, outer_in, {}, {}}, 3, false}
+                             : Cut{{outer_in, at, inner_b, {}, {}}, 3, false};
+        *start_out = left_inner ? Cut{{inner_b, at, outer_out, {}, {}}, 3, false}
+                                : Cut{{outer_out, at, inner_b, {}, {}}, 3, false};
+        // As a cross-section does: the stroke's coverage out to a, falling to 0 at b.
+        float p = std::fmin(1.0f, 2.0f * w.h);
+        Vector2 n_in = left_inner ? scale(in.normal, -1.0f) : in.normal;
+        Vector2 n_out = left_inner ? scale(out.normal, -1.0f) : out.normal;
+        Vector2 a_in = add(at, scale(n_in, w.a)), a_out = add(at, scale(n_out, w.a));
+        if (w.a > 0.0f) {
+            piece(batch, at, a_in, a_out, a_out, p, p, p, p, colour);
+        }
+        piece(batch, a_in, outer_in, outer_out, a_out, p, 0, 0, p, colour);
+        return;
+    }
+    bool miter = kind == JOIN_MITER && denom >= 2.0f / (miter_limit * miter_limit);
+    // The outer side's normals; a cut from the outer side in, turned left to right.
+    Vector2 n_in = left_inner ? scale(in.normal, -1.0f) : in.normal;
+    Vector2 n_out = left_inner ? scale(out.normal, -1.0f) : out.normal;
+    auto cut = [&](std::initializer_list<Vector2> outer_first) {
+        Cut c = {{}, static_cast<uint32_t>(outer_first.size()), false};
+        uint32_t i = left_inner ? c.count : 0;
+        for (Vector2 v : outer_first) {
+            if (left_inner) {
+                c.at[--i] = v;
+            } else {
+                c.at[i++] = v;
+            }
+        }
+        return c;
+    };
+    Vector2 bisector = add(n_in, n_out);
+    Vector2 a_in = add(at, scale(n_in, w.a)), a_out = add(at, scale(n_out, w.a));
+    Vector2 b_in = add(at, scale(n_in, w.b)), b_out = add(at, scale(n_out, w.b));
+    if (!shared) {
+        *end_in = butt_cut(at, in, w);
+        *start_out = butt_cut(at, out, w);
+        if (miter) {
+            Vector2 outer_a = add(at, scale(bisector, w.a / denom));
+            Vector2 tip = add(at, scale(bisector, w.h / denom));
+            Vector2 q_in = add(tip, scale(n_in, 0.5f)), q_out = add(tip, scale(n_out, 0.5f));
+            piece(batch, at, a_in, outer_a, a_out, 1, 1, 1, 1, colour);
+            piece(batch, a_in, b_in, q_in, outer_a, 1, 0, 0, 1, colour);
+            piece(batch, outer_a, q_out, b_out, a_out, 1, 0, 0, 1, colour);
+            piece(batch, outer_a, q_in, q_out, q_out, 1, 0, 0, 0, colour);
+        } else if (kind == JOIN_ROUND) {
+            round_piece(batch, at, at, n_in, n_out, sub(in.dir, out.dir), w, colour);
+        } else {
+            piece(batch, at, a_in, a_out, a_out, 1, 1, 1, 1, colour);
+            piece(batch, a_in, b_in, b_out, a_out, 1, 0, 0, 1, colour);
+        }
+        return;
+    }
+    Vector2 inner_a = sub(at, scale(bisector, w.a / denom));
+    Vector2 inner_b = sub(at, scale(bisector, w.b / denom));
+    // Near the inner corner both sides' edges cross a pixel: there the coverage is the sum of
+    // what each side's edge leaves in, over the rhombus where both are within half a pixel
+    // (2 at the plateau's corner, 0 at the fringe's). A slab alone there is up to 40/255 short.
+    // x_in is where the plateau's edge of `in` meets the fringe's edge of `out`, and x_out the
+    // other way round; the slabs end on them. A turn of under about 18 degrees leaves no such
+    // rhombus worth drawing, and its corners run off towards infinity.
+    float sine2 = 1.0f - dot * dot;
+    Vector2 x_in = {}, x_out = {};
+    bool rhombus = dot < 0.95f && sine2 > 1e-6f;
+    if (rhombus) {
+        // x = alpha k_in + beta k_out with x . k_in = a and x . k_out = b, the k the inner
+        // side's normals, k_in . k_out = dot.
+        Vector2 k_in = scale(n_in, -1.0f), k_out = scale(n_out, -1.0f);
+        float alpha = (w.a - w.b * dot) / sine2, beta = (w.b - w.a * dot) / sine2;
+        x_in = add(at, add(scale(k_in, alpha), scale(k_out, beta)));
+        x_out = add(at, add(scale(k_in, beta), scale(k_out, alpha)));
+        Vector2 d_in = sub(x_in, at), d_out = sub(x_out, at);
+        rhombus = d_in.x * d_in.x + d_in.y * d_in.y <= reach * reach &&
+                  d_out.x * d_out.x + d_out.y * d_out.y <= reach * reach;
+    }
+    auto inner_cut = [&](Cut c, Vector2 x) {
+        if (!rhombus) {
+            return c;
+        }
+        // The inner end, inner_b, moves out past x and inner_a.
+        Cut bitten = {{}, 0, true};
+        auto put = [&](Vector2 v) { bitten.at[bitten.count++] = v; };
+        if (left_inner) {
+            put(inner_b);
+            put(x);
+            if (!equal(c.at[1], inner_a)) {
+                put(inner_a);
+            }
+            for (uint32_t i = 1; i < c.count; i++) {
+                put(c.at[i]);
+            }
+        } else {
+            for (uint32_t i = 0; i + 1 < c.count; i++) {
+                put(c.at[i]);
+            }
+            if (!equal(c.at[c.count - 2], inner_a)) {
+                put(inner_a);
+            }
+            put(x);
+            put(inner_b);
+        }
+        return bitten;
+    };
+    if (rhombus) {
+        // At the inner corner itself the notch leaves a pixel uncovered by its opening angle's
+        // share of a turn (a quarter at a right angle), which the sum overstates as wide notches
+        // go: the corner gets that value, the rhombus four triangles about it.
+        Vector2 corner = sub(at, scale(bisector, w.h / denom));
+        float open = static_cast<float>(M_PI - std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot))));
+        float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
+        piece(batch, corner, inner_a, x_in, inner_b, k, 2, 1, 0, colour);
+        piece(batch, x_out, inner_a, corner, inner_b, 1, 2, k, 0, colour);
+    }
+    if (miter) {
+        Vector2 outer_a = add(at, scale(bisector, w.a / denom));
+        Vector2 tip = add(at, scale(bisector, w.h / denom));
+        Vector2 q_in = add(tip, scale(n_in, 0.5f)), q_out = add(tip, scale(n_out, 0.5f));
+        *end_in = inner_cut(cut({q_in, outer_a, inner_b}), x_in);
+        *start_out = inner_cut(cut({q_out, outer_a, inner_b}), x_out);
+        // The tip covers its angle's share of the pixel centred on it.
+        float angle = std::acos(std::fmax(-1.0f, std::fmin(1.0f, -dot)));
+        float k = angle / (2.0f * static_cast<float>(M_PI));
+        piece(batch, outer_a, q_in, tip, q_out, 1, 0, k, 0, colour);
+        piece(batch, q_in, tip, q_out, q_out, 0, k, 0, 0, colour);
+        return;
+    }
+    if (kind == JOIN_ROUND) {
+        *end_in = inner_cut(cut({b_in, a_in, inner_a, inner_b}), x_in);
+        *start_out = inner_cut(cut({b_out, a_out, inner_a, inner_b}), x_out);
+        round_piece(batch, inner_a, at, n_in, n_out, sub(in.dir, out.dir), w, colour);
+        return;
+    }
+    // The bevel's corners at the segments' ends, each moved along its miter between the
+    // segment's side and the bevel's line: in to the plateau, out to the fringe's edge on the
+    // side and on the bevel.
+    float l = std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y);
+    Vector2 u = scale(bisector, 1.0f / l);
+    Vector2 p_in = add(at, scale(n_in, w.h)), p_out = add(at, scale(n_out, w.h));
+    auto inset = [&](Vector2 corner, Vector2 n) {
+        return sub(corner, scale(add(n, u), 0.5f / (1.0f + n.x * u.x + n.y * u.y)));
+    };
+    Vector2 plateau_in = inset(p_in, n_in), plateau_out = inset(p_out, n_out);
+    Vector2 side_in = add(p_in, scale(n_in, 0.5f)), side_out = add(p_out, scale(n_out, 0.5f));
+    Vector2 bevel_in = add(p_in, scale(u, 0.5f)), bevel_out = add(p_out, scale(u, 0.5f));
+    *end_in = inner_cut(cut({side_in, plateau_in, inner_a, inner_b}), x_in);
+    *start_out = inner_cut(cut({side_out, plateau_out, inner_a, inner_b}), x_out);
+    // Each corner covers its angle's share of the pixel centred on it: the bevel turns by half
+    // the turn at either.
+    float turn = std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot)));
+    float k = (static_cast<float>(M_PI) - 0.5f * turn) / (2.0f * static_cast<float>(M_PI));
+    piece(batch, inner_a, plateau_in, plateau_out, plateau_out, 1, 1, 1, 1, colour);
+    piece(batch, plateau_in, side_in, p_in, bevel_in, 1, 0, k, 0, colour);
+    piece(batch, side_in, p_in, bevel_in, bevel_in, 0, k, 0, 0, colour);
+    piece(batch, plateau_in, bevel_in, bevel_out, plateau_out, 1, 0, 0, 1, colour);
+    piece(batch, plateau_out, bevel_out, p_out, side_out, 1, 0, k, 0, colour);
+    piece(batch, bevel_out, p_out, side_out, side_out, 0, k, 0, 0, colour);
+}
+
+// A stroke, smooth: the walk stroke_geometry takes, with cuts for edges and the pieces above.
+static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
+                          Vector4 colour, bool closed) {
+    uint32_t end = count;
+    while (closed && end > 1 && equal(points[end - 1], points[0])) {
+        end--;
+    }
+    uint32_t b = next_distinct(points, 0, end);
+    if (b == end) {
+        return;
+    }
+    Profile w = profile(stroke.thickness);
+    Segment s = segment(points[0], points[b]);
+    Segment closing = {};
+    Cut closing_end = {}, start = {};
+    closed = closed && next_distinct(points, b, end) != end;
+    // A flat end's fall runs from half a pixel inside the end to half a pixel beyond it.
+    float square = stroke.cap == CAP_SQUARE ? w.h : 0.0f;
+    if (closed) {
+        closing = segment(points[end - 1], points[0]);
+        smooth_join(batch, points[0], closing, s, w, stroke.join, stroke.miter_limit, colour,
+                    &closing_end, &start);
+    } else if (stroke.cap == CAP_ROUND) {
+        start = butt_cut(points[0], s, w);
+        round_piece(batch, points[0], points[0], s.normal, scale(s.normal, -1.0f),
+                    scale(s.dir, -1.0f), w, colour);
+    } else {
+        Vector2 back = add(points[0], scale(s.dir, 0.5f - square));
+        Vector2 front = sub(points[0], scale(s.dir, 0.5f + square));
+        start = butt_cut(back, s, w);
+        flat_end(batch, back, front, s, w, colour);
+    }
+    for (;;) {
+        uint32_t c = next_distinct(points, b, end);
+        if (c == end) {
+            break;
+        }
+        Segment next = segment(points[b], points[c]);
+        Cut end_in, start_out;
+        smooth_join(batch, points[b], s, next, w, stroke.join, stroke.miter_limit, colour,
+                    &end_in, &start_out);
+        body(batch, s, points[b], start, end_in, w, colour);
+        start = start_out;
+        s = next;
+        b = c;
+    }
+    if (!closed) {
+        if (stroke.cap == CAP_ROUND) {
+            body(batch, s, points[b], start, butt_cut(points[b], s, w), w, colour);
+            round_piece(batch, points[b], points[b], scale(s.normal, -1.0f), s.normal, s.dir, w,
+                        colour);
+            return;
+        }
+        Vector2 back = sub(points[b], scale(s.dir, 0.5f - square));
+        Vector2 front = add(points[b], scale(s.dir, 0.5f + square));
+        body(batch, s, points[b], start, butt_cut(back, s, w), w, colour);
+        flat_end(batch, back, front, s, w, colour);
+        return;
+    }
+    Cut end_in, start_out;
+    smooth_join(batch, points[b], s, closing, w, stroke.join, stroke.miter_limit, colour, &end_in,
+                &start_out);
+    body(batch, s, points[b], start, end_in, w, colour);
+    body(batch, closing, points[0], start_out, closing_end, w, colour);
 }
 
 // A convex polygon, smooth: its outline moved half a pixel in, filled, and a fringe from there to
@@ -687,7 +1099,7 @@ void draw_circle(Vector2 centre, float radius, Vector4 colour) {
         return;
     }
     if (shape_antialias) {
-        push_box(batch, centre, Vector2{radius, radius}, radius, 0.0f, 0.0f, colour);
+        push_disc(batch, centre, radius, 0.0f, colour);
         return;
     }
     fan(batch, centre, Vector2{radius, radius}, colour);
@@ -716,8 +1128,7 @@ void draw_circle_outline(Vector2 centre, float radius, float thickness, Vector4 
     }
     float outer = radius + 0.5f * thickness, inner = radius - 0.5f * thickness;
     if (shape_antialias) {
-        push_box(batch, centre, Vector2{outer, outer}, outer, inner > 0.0f ? thickness : 0.0f,
-                 inner, colour);
+        push_disc(batch, centre, outer, inner > 0.0f ? inner : 0.0f, colour);
         return;
     }
     if (!(inner > 0.0f)) {

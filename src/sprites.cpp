@@ -41,8 +41,8 @@ struct SpriteRun {
     // them unused (white_runs, solid_runs, affine).
     GLuint programs[run_kinds_count][2];
     // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
-    // [1] to [4] for runs of boxes, ellipses, segments or round-capped segments alone.
-    GLuint shape_programs[5];
+    // [1] to [5] for runs of boxes, ellipses, segments, round-capped segments or discs alone.
+    GLuint shape_programs[7];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -187,14 +187,17 @@ Batch *create_sprite_batch() {
         }
     }
     batch->program = run->programs[run_tinted][0];
-    // llvmpipe runs every branch of a fragment shader under a mask, so a run of one kind draws
-    // with the shader compiled for that kind alone (1000 circles: a frame 1.6x as long with all
-    // kinds compiled in).
-    const char *kinds[5] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+    // llvmpipe runs every branch of a shader under a mask, so a run of one kind draws with the
+    // shaders compiled for that kind alone (1000 circles: a frame 1.6x as long with all kinds
+    // compiled into the fragment shader; the vertex shader's kinds as well since segments are
+    // measured there).
+    const char *kinds[7] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
                             "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
-                            "#define SHAPE_KIND 5\n"};
-    for (int k = 0; k < 5; k++) {
-        GLuint vertex_shader = load_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER);
+                            "#define SHAPE_KIND 5\n", "#define SHAPE_KIND 6\n",
+                            "#define SHAPE_KIND 1\n"};
+    for (int k = 0; k < 7; k++) {
+        GLuint vertex_shader =
+            load_sprite_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER, kinds[k]);
         run->shape_programs[k] = create_program(
             vertex_shader,
             load_sprite_shader(asset_path("shape.frag").text, GL_FRAGMENT_SHADER, kinds[k]), 0);
@@ -238,26 +241,36 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
-// assets/shape.frag's coverage_blend.
+// assets/shape.frag's coverage_blend and assets/shape.vert's half_viewport.
 static constexpr GLint shape_coverage_blend_location = 1022;
+static constexpr GLint shape_half_viewport_location = 1021;
 
 // A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
-// it, else the one for any kind. Asked once a run, at its flush, as the tints are.
+// it, the one for geometry and strokes' pieces when all are those (word 11 below 2, a corner's
+// coverage or a piece's kind), else the one for any kind. Asked once a run, at its flush, as the
+// tints are.
 static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
     const uint8_t *kind = batch->vertices + 11 * sizeof(float);
     float first = 0.0f;
     std::memcpy(&first, kind, sizeof first);
-    for (uint32_t i = 1; i < batch->vertex_count; i++) {
+    bool same = true, geometry = first < 2.0f;
+    for (uint32_t i = 1; i < batch->vertex_count && (same || geometry); i++) {
         float other;
         std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
-        if (other != first) {
-            return run->shape_programs[0];
-        }
+        same = same && other == first;
+        geometry = geometry && other < 2.0f;
+    }
+    if (geometry) {
+        return run->shape_programs[6];
+    }
+    if (!same) {
+        return run->shape_programs[0];
     }
     return first == 2.0f   ? run->shape_programs[1]
            : first == 3.0f ? run->shape_programs[2]
            : first == 4.0f ? run->shape_programs[3]
            : first == 5.0f ? run->shape_programs[4]
+           : first == 6.0f ? run->shape_programs[5]
                            : run->shape_programs[0];
 }
 
@@ -265,11 +278,17 @@ static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
 // (and writes c as the alpha under BLEND_NONE). A premultiplied colour blends by its colour too,
 // so c scales it as well; a multiplier fades towards 1, which leaves the pixel as it was: without
 // these an edge came out as strong as the inside, and a multiplied shape darkened its whole box.
-static void set_shape_coverage_blend(GLuint program) {
+static void set_shape_uniforms(GLuint program) {
     BlendMode mode = current_blend_mode();
     float scale = mode == BLEND_PREMULTIPLIED || mode == BLEND_MULTIPLY ? 1.0f : 0.0f;
     float towards_one = mode == BLEND_MULTIPLY ? 1.0f : 0.0f;
     glProgramUniform2f(program, shape_coverage_blend_location, scale, towards_one);
+    // Segments are measured in pixels once a vertex (shape.vert's ON SEGMENTS), which needs what
+    // a unit of clip space spans: the viewport as drawn now, a target's or the window's.
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glProgramUniform2f(program, shape_half_viewport_location, 0.5f * static_cast<float>(viewport[2]),
+                       0.5f * static_cast<float>(viewport[3]));
 }
 
 // The program a run draws with, queued or from a mesh: the effect's or the library's, tinted or
@@ -323,7 +342,7 @@ void sprite_flush_callback(Batch *batch) {
             glUseProgram(program);
         }
         if (run->texture == shape_run) {
-            set_shape_coverage_blend(program);
+            set_shape_uniforms(program);
         }
         count_pipeline_sprites(run, batch->vertex_count);
         glBindTextureUnit(sprite_texture_unit, run->texture == 0 || run->texture == shape_run

@@ -1183,6 +1183,24 @@ void cairo_line(cairo_t *cr, double x0, double y0, double x1, double y1, double 
     cairo_stroke(cr);
 }
 
+// A polyline at fractional points whose turns (about 115 and 125 degrees) all stay within the
+// miter limit, so each join shows its own kind.
+constexpr Vector2 zigzag[] = {{80.3f, 420.6f}, {220.7f, 180.2f}, {380.1f, 400.9f},
+                              {520.4f, 150.3f}, {700.6f, 380.8f}};
+
+template <size_t N>
+void cairo_stroke_path(cairo_t *cr, const Vector2 (&points)[N], double thickness,
+                       cairo_line_cap_t cap, cairo_line_join_t join, bool closed) {
+    cairo_set_line_width(cr, thickness);
+    cairo_set_line_cap(cr, cap);
+    cairo_set_line_join(cr, join);
+    cairo_path(cr, points);
+    if (closed) {
+        cairo_close_path(cr);
+    }
+    cairo_stroke(cr);
+}
+
 struct SmoothCase {
     const char *name;
     void (*draw)();
@@ -1419,6 +1437,28 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](cairo_t *cr) {
                        cairo_line(cr, 150.3, 420.6, 600.8, 170.2, 11, CAIRO_LINE_CAP_SQUARE);
+                   }},
+        SmoothCase{"PolylineOfMiters", [] { draw_polyline(zigzag, 5, 13, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 13, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        // Its sharp turn is past the miter limit: a bevel there.
+        SmoothCase{"PolylinePastTheMiterLimit",
+                   [] { draw_polyline(sharp_and_shallow, 4, 12, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, sharp_and_shallow, 12, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ClosedStroke", [] { draw_polyline(zigzag, 5, 9.5f, white, true); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 9.5, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, true);
+                   }},
+        SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 0.5, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
                    }}),
     [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
 
@@ -1434,7 +1474,8 @@ double ink(const Frame &frame) {
 // Faults: coverage whose ramp is off centre (a circle half a pixel too large or small), an
 // overestimate on curves, a thin line widened to a pixel or dropped. A filled circle's ink is
 // within 0.5% of pi r^2 from a radius of 2 to 500 (the largest a quarter, centred on the
-// window's corner); a line's within 2% of length times thickness from 0.25 to 20 px.
+// window's corner); a line's and a polyline's within 2% of length times thickness from 0.25 to
+// 20 px.
 TEST_F(SmoothShapes, InkMatchesTheArea) {
     struct Circle {
         Vector2 centre;
@@ -1462,6 +1503,19 @@ TEST_F(SmoothShapes, InkMatchesTheArea) {
             EXPECT_NEAR(ink(render([&] { draw_line(from, to, thickness, white); })), area,
                         0.02 * area);
         }
+    }
+    // A polyline of butt ends and miters covers its length times its thickness exactly (a miter
+    // adds on the outer side what it takes on the inner).
+    double length = 0;
+    for (size_t i = 1; i < std::size(zigzag); i++) {
+        length += std::hypot(zigzag[i].x - zigzag[i - 1].x, zigzag[i].y - zigzag[i - 1].y);
+    }
+    for (float thickness : {0.25f, 0.5f, 1.0f, 1.7f, 5.0f, 20.0f}) {
+        SCOPED_TRACE(testing::Message() << "a polyline " << thickness << " px thick");
+        SetUp();
+        double area = length * thickness;
+        EXPECT_NEAR(ink(render([&] { draw_polyline(zigzag, 5, thickness, white, false); })), area,
+                    0.02 * area);
     }
 }
 
@@ -1573,6 +1627,159 @@ TEST_F(SmoothShapes, LayerInCallOrderWithSprites) {
     expect(400, 320, 0, 0, 255);   // the solid sprite over the circle
     expect(400, 300, 255, 255, 0); // the line over the solid sprite
     expect(260, 300, 255, 0, 255); // the outline over the textured sprite
+    glDeleteTextures(1, &red);
+}
+
+} // namespace
+
+namespace {
+
+struct SmoothCameraCase {
+    const char *name;
+    Camera2D camera;
+};
+void PrintTo(const SmoothCameraCase &c, std::ostream *out) {
+    *out << c.name;
+}
+
+class SmoothUnderCamera : public SmoothShapes,
+                          public testing::WithParamInterface<SmoothCameraCase> {
+  protected:
+    // Back to the window's identity camera, which is the test camera's view and projection.
+    void TearDown() override {
+        set_camera(Camera2D{});
+        SmoothShapes::TearDown();
+    }
+};
+
+// Shapes given on screen: a butt line, a square-capped and a round-capped stroke, a circle and a
+// ring, drawn through `camera` at the world points that land there, their sizes over its zoom.
+void draw_shapes_through(Camera2D camera) {
+    auto world = [&](Vector2 screen) { return screen_to_world(camera, screen); };
+    float zoom = camera.zoom;
+    draw_line(world({120.3f, 140.6f}), world({610.2f, 230.1f}), 1.6f / zoom, white);
+    const Vector2 square[] = {world({150.7f, 420.2f}), world({560.4f, 330.9f})};
+    draw_stroke(square, 2, Stroke{7.0f / zoom, CAP_SQUARE, JOIN_MITER, 4}, white, false);
+    const Vector2 round[] = {world({200.2f, 520.6f}), world({640.5f, 470.3f})};
+    draw_stroke(round, 2, Stroke{5.0f / zoom, CAP_ROUND, JOIN_MITER, 4}, white, false);
+    draw_circle(world({90.4f, 60.7f}), 23.3f / zoom, white);
+    draw_circle_outline(world({300.6f, 60.2f}), 30.1f / zoom, 3.4f / zoom, white);
+}
+
+// How two frames differ: pixels further apart than 3/255, the worst, and the edge pixels (partly
+// covered) of the first, so that a frame of nothing cannot pass.
+struct FrameDifference {
+    int over = 0, worst = 0, edges = 0;
+};
+FrameDifference compare_frames(const Frame &got, const Frame &expected) {
+    FrameDifference d;
+    for (size_t i = 0; i < got.value.size(); i++) {
+        int e = expected.value[i], diff = std::abs(got.value[i] - e);
+        d.over += diff > 3;
+        d.worst = std::max(d.worst, diff);
+        d.edges += e != 0 && e != 255;
+    }
+    return d;
+}
+
+// Faults: a segment or a disc measured in world units where pixels are due (a thickness, an end,
+// a distance to the rim or an edge's footprint without the camera's zoom or rotation), or a
+// margin that does not follow the zoom, so the quad clips the edge. Each shape covers the pixels
+// it covers drawn on screen.
+TEST_P(SmoothUnderCamera, ShapesCoverThePixelsTheyCoverOnScreen) {
+    Camera2D camera = GetParam().camera;
+    Frame expected = render([] { draw_shapes_through(Camera2D{}); });
+    SetUp();
+    Frame got = render([&] {
+        set_camera(camera);
+        draw_shapes_through(camera);
+    });
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 1500) << "the shapes' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
+                         << d.worst;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cameras, SmoothUnderCamera,
+    testing::Values(SmoothCameraCase{"Zoomed", Camera2D{{400, 300}, {100, 80}, 0.0f, 2.5f}},
+                    SmoothCameraCase{"Rotated", Camera2D{{400, 300}, {0, 0}, 30.0f, 1.0f}},
+                    SmoothCameraCase{"RotatedAndZoomedOut",
+                                     Camera2D{{380, 310}, {-50, 20}, 200.0f, 0.6f}}),
+    [](const testing::TestParamInfo<SmoothCameraCase> &p) { return p.param.name; });
+
+// Fault: a shape measured in pixels of the window's viewport while a target of another size is
+// drawn into. The shapes in a 400x300 target cover its pixels as they cover the window's.
+TEST_F(SmoothShapes, ShapesInARenderTargetCoverItsPixels) {
+    Frame window = render([] { draw_shapes_through(Camera2D{}); });
+    RenderTarget target = create_render_target(400, 300);
+    begin_render_target(&target);
+    draw_shapes_through(Camera2D{});
+    std::vector<uint8_t> rgba(400 * 300 * 4);
+    read_pixels(0, 0, 400, 300, rgba.data());
+    end_render_target();
+    free_render_target(&target);
+    Frame got{std::vector<uint8_t>(window.value.size())}, expected = got;
+    for (int y = 0; y < 300; y++) {
+        for (int x = 0; x < 400; x++) {
+            got.value[static_cast<size_t>(y) * width + x] = rgba[(static_cast<size_t>(y) * 400 + x) * 4];
+            expected.value[static_cast<size_t>(y) * width + x] = window.at(x, y);
+        }
+    }
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 500) << "the shapes' edge pixels inside the target";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the window's, at worst " << d.worst;
+}
+
+// Faults: smooth strokes or text in a pass of their own, or a stroke's run not ended by a text
+// run's. A textured sprite, a smooth polyline over it, text over the polyline, a smooth stroke
+// over the text: where each lies, it is on top of the one before.
+TEST_F(SmoothShapes, LayerInCallOrderWithSpritesAndText) {
+    FontFace *font = load_font(TEST_FONT, 110.0f);
+    GLuint red = 0;
+    const uint8_t texel[4] = {255, 0, 0, 255};
+    glCreateTextures(GL_TEXTURE_2D, 1, &red);
+    glTextureStorage2D(red, 1, GL_RGBA8, 1, 1);
+    glTextureSubImage2D(red, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    const Vector2 band[] = {{150, 300}, {400, 290}, {650, 300}};
+    const Vector2 over[] = {{380, 200}, {385, 400}, {390, 420}};
+    const Vector2 text_at = {340, 215};
+    // Where the text alone lights its pixels whole, inside the band and clear of the last stroke.
+    render([&] { draw_text(font, "H", text_at, Vector4{0, 0, 1, 1}); });
+    std::vector<uint8_t> alone(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, alone.data());
+    SetUp();
+    render([&] {
+        draw_sprite(red, Rect{0, 0, 1, 1}, Vector2{400, 300}, Vector2{500, 300}, white);
+        draw_polyline(band, 3, 60, Vector4{0, 1, 0, 1}, false);
+        draw_text(font, "H", text_at, Vector4{0, 0, 1, 1});
+        draw_stroke(over, 3, Stroke{6, CAP_ROUND, JOIN_ROUND, 4}, Vector4{1, 1, 0, 1}, false);
+    });
+    std::vector<uint8_t> both(static_cast<size_t>(width) * height * 4);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, both.data());
+    auto at = [&](const std::vector<uint8_t> &rgba, int x, int y) {
+        return &rgba[(static_cast<size_t>(height - 1 - y) * width + x) * 4];
+    };
+    auto expect = [&](int x, int y, int r, int g, int b) {
+        const uint8_t *pixel = at(both, x, y);
+        EXPECT_TRUE(vt::near_rgba(pixel, r, g, b, 2))
+            << "at (" << x << ", " << y << "): " << int(pixel[0]) << ", " << int(pixel[1]) << ", "
+            << int(pixel[2]);
+    };
+    expect(200, 200, 255, 0, 0);   // the sprite
+    expect(200, 300, 0, 255, 0);   // the polyline over it
+    expect(382, 300, 255, 255, 0); // the last stroke over the text
+    int glyph = 0;
+    for (int y = 280; y <= 315; y++) {
+        for (int x = 300; x < 500; x++) {
+            if (at(alone, x, y)[2] == 255 && std::abs(x - 383) > 10) {
+                glyph++;
+                expect(x, y, 0, 0, 255); // the text over the polyline
+            }
+        }
+    }
+    EXPECT_GT(glyph, 200) << "the glyph's whole pixels inside the band";
+    free_font(font);
     glDeleteTextures(1, &red);
 }
 
