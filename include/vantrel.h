@@ -479,8 +479,7 @@ void clear_clip(); // sprites drawn unclipped again
 // Shapes (src/shapes.cpp)
 // On the sprite batch, in window coordinates, y down, drawn in call order with sprites;
 // setup_sprites() is their only set-up. Smooth by default: each edge pixel gets the share of it
-// the shape covers, as cairo draws it (docs/shapes.md; concave and self-crossing polygons are
-// hard-edged yet); set_shape_antialias(false) draws hard edges. A stroke's thickness straddles the outline, half on either side, for every stroked
+// the shape covers, as cairo draws it (docs/shapes.md); set_shape_antialias(false) draws hard edges. A stroke's thickness straddles the outline, half on either side, for every stroked
 // shape. Input with a NaN or an infinity, a thickness or radius that is not positive, or points
 // that cover nothing queues nothing.
 

@@ -1,10 +1,11 @@
 // Shapes: lines, strokes, rectangle, rounded rectangle and circle outlines, triangles, polygons,
 // circles and ellipses, on the sprite batch in call order with sprites. Smooth (the default):
 // circles, ellipses, rings, boxes and lines are one record each whose coverage assets/shape.frag
-// computes from the distance to the outline (push_shape_record). Hard-edged
-// (set_shape_antialias(false)), and strokes and polygons either way: solid geometry on texture 0,
-// its white texel, four corners a record through push_sprite_corners, drawn as triangles 0, 1, 2
-// and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
+// computes from the distance to the outline (push_shape_record); strokes, triangles and simple
+// polygons are pieces whose coverage the record carries or the shader computes (SMOOTH STROKES,
+// smooth_convex, smooth_concave, smooth_crossing). Hard-edged (set_shape_antialias(false)):
+// solid geometry on texture 0, its white texel, four corners a record through
+// push_sprite_corners, drawn as triangles 0, 1, 2 and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
 #include "vantrel.h"
 
 #include <algorithm>
@@ -1027,6 +1028,334 @@ static void fill_nonzero(Batch *batch, const Vector2 *points, uint32_t count, Ve
     free(edges.items);
 }
 
+// Whether two edges of the polygon that are not neighbours cross or touch.
+static bool crosses_itself(const Vector2 *p, uint32_t n) {
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 a = p[i], b = p[(i + 1) % n];
+        for (uint32_t j = i + 2; j < n; j++) {
+            if (i == 0 && j == n - 1) {
+                continue;
+            }
+            Vector2 c = p[j], d = p[(j + 1) % n];
+            double d1 = (static_cast<double>(b.x) - a.x) * (c.y - a.y) -
+                        (static_cast<double>(b.y) - a.y) * (c.x - a.x);
+            double d2 = (static_cast<double>(b.x) - a.x) * (d.y - a.y) -
+                        (static_cast<double>(b.y) - a.y) * (d.x - a.x);
+            double d3 = (static_cast<double>(d.x) - c.x) * (a.y - c.y) -
+                        (static_cast<double>(d.y) - c.y) * (a.x - c.x);
+            double d4 = (static_cast<double>(d.x) - c.x) * (b.y - c.y) -
+                        (static_cast<double>(d.y) - c.y) * (b.x - c.x);
+            if (d1 == 0.0 && d2 == 0.0) {
+                // On one line: they meet only where their spans overlap.
+                bool wide = std::fabs(b.x - a.x) + std::fabs(d.x - c.x) >
+                            std::fabs(b.y - a.y) + std::fabs(d.y - c.y);
+                float a0 = wide ? a.x : a.y, a1 = wide ? b.x : b.y;
+                float c0 = wide ? c.x : c.y, c1 = wide ? d.x : d.y;
+                if (std::fmax(a0, a1) >= std::fmin(c0, c1) &&
+                    std::fmax(c0, c1) >= std::fmin(a0, a1)) {
+                    return true;
+                }
+            } else if (d1 * d2 <= 0.0 && d3 * d4 <= 0.0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Triangles of a simple polygon wound as `side` says (1: positive area), coverage 1, by cutting
+// off ears; whatever is left when no ear is found (a polygon that overlaps itself) as a fan.
+static void ear_clip(Batch *batch, GrowList<Vector2> *polygon, float side, Vector4 colour) {
+    auto turn = [&](Vector2 a, Vector2 b, Vector2 c) {
+        return side * ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
+    };
+    uint64_t n = polygon->count;
+    Vector2 *p = polygon->items;
+    while (n > 3) {
+        bool cut = false;
+        for (uint64_t i = 0; i < n && !cut; i++) {
+            Vector2 a = p[(i + n - 1) % n], b = p[i], c = p[(i + 1) % n];
+            if (turn(a, b, c) <= 0.0f) {
+                continue;
+            }
+            bool empty = true;
+            for (uint64_t k = 0; k < n && empty; k++) {
+                Vector2 q = p[k];
+                if (k == i || k == (i + 1) % n || k == (i + n - 1) % n || equal(q, a) ||
+                    equal(q, b) || equal(q, c)) {
+                    continue;
+                }
+                empty = !(turn(a, b, q) >= 0.0f && turn(b, c, q) >= 0.0f && turn(c, a, q) >= 0.0f);
+            }
+            if (!empty) {
+                continue;
+            }
+            piece(batch, a, b, c, c, 1, 1, 1, 1, colour);
+            for (uint64_t k = i; k + 1 < n; k++) {
+                p[k] = p[k + 1];
+            }
+            n--;
+            cut = true;
+        }
+        if (!cut) {
+            break;
+        }
+    }
+    for (uint64_t i = 1; i + 1 < n; i++) {
+        piece(batch, p[0], p[i], p[i + 1], p[i + 1], 1, 1, 1, 1, colour);
+    }
+}
+
+// A simple concave polygon, smooth, as smooth_convex draws a convex one: the outline moved half a
+// pixel in, filled by the non-zero rule, and each edge's fringe from there to half a pixel out,
+// bevelled at convex corners. At a reflex corner both edges cross the pixels about it, and there
+// the coverage is the sum of what each leaves in, over the rhombus where both are within half a
+// pixel, with the corner itself given its notch's share (as a stroke's inner corner is drawn);
+// the edges' fringes end on it.
+static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
+    GrowList<Vector2> at = {};
+    for (uint32_t i = 0; i < count; i++) {
+        if (at.count == 0 || !equal(points[i], at.items[at.count - 1])) {
+            grow_list_append(&at, points[i]);
+        }
+    }
+    while (at.count > 1 && equal(at.items[at.count - 1], at.items[0])) {
+        at.count--;
+    }
+    uint32_t n = static_cast<uint32_t>(at.count);
+    double area = 0.0;
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 p = at.items[i], q = at.items[(i + 1) % n];
+        area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    float side = area > 0.0 ? 1.0f : -1.0f;
+    GrowList<Vector2> normals = {}, inner = {};
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 d = sub(at.items[(i + 1) % n], at.items[i]);
+        float l = std::sqrt(d.x * d.x + d.y * d.y);
+        grow_list_append(&normals, Vector2{side * d.y / l, -side * d.x / l});
+    }
+    // Vertex v's corners of the two edges' half-pixel lines: the point at offset dp from the
+    // incoming edge's line and dq from the outgoing one's (outward positive).
+    auto meet = [&](uint32_t v, float dp, float dq) {
+        Vector2 np = normals.items[(v + n - 1) % n], nq = normals.items[v];
+        float c = np.x * nq.x + np.y * nq.y, s2 = 1.0f - c * c;
+        float alpha = (dp - dq * c) / s2, beta = (dq - dp * c) / s2;
+        return add(at.items[v], add(scale(np, alpha), scale(nq, beta)));
+    };
+    // Whether the outline turns away from its inside at v (the outgoing normal turned against
+    // the way the polygon winds), and whether v gets the rhombus where both edges are within half
+    // a pixel: not when nearly straight (its corners run off) or nearly back on itself.
+    auto reflex = [&](uint32_t v) {
+        Vector2 np = normals.items[(v + n - 1) % n], nq = normals.items[v];
+        return (np.x * nq.y - np.y * nq.x) * side < 0.0f;
+    };
+    auto rhombus = [&](uint32_t v) {
+        Vector2 np = normals.items[(v + n - 1) % n], nq = normals.items[v];
+        float c = np.x * nq.x + np.y * nq.y;
+        return c < 0.95f && c > (reflex(v) ? -0.85f : -0.99f);
+    };
+    for (uint32_t i = 0; i < n; i++) {
+        if (rhombus(i)) {
+            grow_list_append(&inner, meet(i, -0.5f, -0.5f));
+            continue;
+        }
+        Vector2 n0 = normals.items[(i + n - 1) % n], n1 = normals.items[i];
+        float denom = 1.0f + n0.x * n1.x + n0.y * n1.y;
+        Vector2 m = scale(add(n0, n1), 0.5f / std::fmax(denom, 1e-6f));
+        float length = std::sqrt(m.x * m.x + m.y * m.y);
+        if (length > 0.5f * shape_miter_limit) {
+            m = scale(m, 0.5f * shape_miter_limit / length);
+        }
+        grow_list_append(&inner, sub(at.items[i], m));
+    }
+    // The inside, cut into triangles by ear clipping with the points where the fringes and the
+    // rhombuses meet on its edges as corners of their own, so every piece meets its neighbours
+    // corner to corner: a slab's side running past such a point left a crack a pixel centre on
+    // the line fell through.
+    GrowList<Vector2> fill = {};
+    for (uint32_t i = 0; i < n; i++) {
+        grow_list_append(&fill, inner.items[i]);
+        if (rhombus(i) && reflex(i)) {
+            grow_list_append(&fill, meet(i, 0.5f, -0.5f));
+        }
+        uint32_t j = (i + 1) % n;
+        if (rhombus(j) && reflex(j)) {
+            grow_list_append(&fill, meet(j, -0.5f, 0.5f));
+        }
+    }
+    ear_clip(batch, &fill, side, colour);
+    free(fill.items);
+    auto out = [&](uint32_t i, uint32_t k) { return add(at.items[i], scale(normals.items[k], 0.5f)); };
+    for (uint32_t i = 0; i < n; i++) {
+        uint32_t j = (i + 1) % n;
+        // Edge i's fringe, from its start's cut to its end's: at a rhombus it ends on the other
+        // edge's line half a pixel out (reflex) or in (convex).
+        Vector2 a0 = inner.items[i], b0 = out(i, i), a1 = inner.items[j], b1 = out(j, i);
+        if (rhombus(i)) {
+            bool r = reflex(i);
+            a0 = meet(i, r ? 0.5f : -0.5f, -0.5f);
+            b0 = r ? meet(i, 0.5f, 0.5f) : meet(i, -0.5f, 0.5f);
+        }
+        if (rhombus(j)) {
+            bool r = reflex(j);
+            a1 = meet(j, -0.5f, r ? 0.5f : -0.5f);
+            b1 = r ? meet(j, 0.5f, 0.5f) : meet(j, 0.5f, -0.5f);
+        }
+        piece(batch, a0, a1, b1, b0, 1, 1, 0, 0, colour);
+        if (!rhombus(j)) {
+            piece(batch, a1, out(j, i), out(j, j), out(j, j), 1, 0, 0, 0, colour);
+            continue;
+        }
+        // The rhombus about corner j: the sum of what both edges leave in (reflex) or its excess
+        // over one pixel (convex), and the corner itself its angle's share of the pixel on it.
+        Vector2 np = normals.items[i], nq = normals.items[j];
+        float turn = std::acos(std::fmax(-1.0f, std::fmin(1.0f, np.x * nq.x + np.y * nq.y)));
+        Vector2 centre = at.items[j], in_point = meet(j, -0.5f, -0.5f), out_point = meet(j, 0.5f, 0.5f);
+        if (reflex(j)) {
+            float open = static_cast<float>(M_PI) - turn;
+            float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
+            // The sum holds where the notch is narrow; from a right angle on, the parts the two
+            // edges leave out overlap as their product says, and the inner corner is just whole.
+            float whole = 1.0f + std::fmax(0.0f, 1.0f - open / static_cast<float>(M_PI / 2.0));
+            piece(batch, centre, in_point, meet(j, -0.5f, 0.5f), out_point, k, whole, 1, 0, colour);
+            piece(batch, meet(j, 0.5f, -0.5f), in_point, centre, out_point, 1, whole, k, 0,
+                  colour);
+        } else {
+            float k = (static_cast<float>(M_PI) - turn) / (2.0f * static_cast<float>(M_PI));
+            piece(batch, centre, in_point, meet(j, 0.5f, -0.5f), out_point, k, 1, 0, -1, colour);
+            piece(batch, meet(j, -0.5f, 0.5f), in_point, centre, out_point, 0, 1, k, -1, colour);
+        }
+    }
+    free(normals.items);
+    free(inner.items);
+    free(at.items);
+}
+
+// The outline of a self-crossing polygon's non-zero fill: its edges cut where they cross, the
+// pieces with the fill on one side only, each turned to have it on the side a positive area's
+// inside is, chained into loops (at a point where two loops touch, the one turning most towards
+// the fill, so the loops stay apart), each loop smooth as a simple polygon. Pieces with the fill
+// on both sides (the star's middle) or neither are left out.
+static bool smooth_crossing(Batch *batch, const Vector2 *p, uint32_t n, Vector4 colour) {
+    struct Piece {
+        Vector2 from, to;
+        bool used;
+    };
+    auto winding = [&](double x, double y) {
+        int w = 0;
+        for (uint32_t i = 0; i < n; i++) {
+            Vector2 a = p[i], b = p[(i + 1) % n];
+            if ((a.y <= y) != (b.y <= y)) {
+                double t = (y - a.y) / (static_cast<double>(b.y) - a.y);
+                if (a.x + t * (static_cast<double>(b.x) - a.x) > x) {
+                    w += b.y > a.y ? 1 : -1;
+                }
+            }
+        }
+        return w;
+    };
+    // Every crossing once, its point computed once, so both edges' pieces end on the same floats.
+    struct Crossing {
+        uint32_t edge;
+        double t;
+        Vector2 at;
+    };
+    GrowList<Crossing> crossings = {};
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 a = p[i], b = p[(i + 1) % n];
+        grow_list_append(&crossings, Crossing{i, 0.0, a});
+        for (uint32_t j = i + 1; j < n; j++) {
+            Vector2 c = p[j], d = p[(j + 1) % n];
+            double ex = b.x - a.x, ey = b.y - a.y, fx = d.x - c.x, fy = d.y - c.y;
+            double denom = ex * fy - ey * fx;
+            if (denom == 0.0) {
+                continue;
+            }
+            double t = ((c.x - a.x) * fy - (c.y - a.y) * fx) / denom;
+            double u = ((c.x - a.x) * ey - (c.y - a.y) * ex) / denom;
+            if (t > 0.0 && t < 1.0 && u > 0.0 && u < 1.0) {
+                Vector2 at = {static_cast<float>(a.x + t * ex), static_cast<float>(a.y + t * ey)};
+                grow_list_append(&crossings, Crossing{i, t, at});
+                grow_list_append(&crossings, Crossing{j, u, at});
+            }
+        }
+    }
+    std::sort(crossings.items, crossings.items + crossings.count,
+              [](const Crossing &x, const Crossing &y) {
+                  return x.edge != y.edge ? x.edge < y.edge : x.t < y.t;
+              });
+    GrowList<Piece> pieces = {};
+    for (uint64_t k = 0; k < crossings.count; k++) {
+        uint32_t edge = crossings.items[k].edge;
+        Vector2 from = crossings.items[k].at;
+        Vector2 to = k + 1 < crossings.count && crossings.items[k + 1].edge == edge
+                         ? crossings.items[k + 1].at
+                         : p[(edge + 1) % n];
+        if (equal(from, to)) {
+            continue;
+        }
+        double mx = 0.5 * (static_cast<double>(from.x) + to.x);
+        double my = 0.5 * (static_cast<double>(from.y) + to.y);
+        double dx = to.x - from.x, dy = to.y - from.y, l = std::sqrt(dx * dx + dy * dy);
+        // Just either side of the piece's middle: along (dy, -dx) and against it.
+        double e = 1e-3 / l;
+        bool right = winding(mx + dy * e, my - dx * e) != 0;
+        bool left = winding(mx - dy * e, my + dx * e) != 0;
+        if (right == left) {
+            continue;
+        }
+        // (dy, -dx) is outward for a positive area: the fill goes on the other side.
+        grow_list_append(&pieces, right ? Piece{to, from, false} : Piece{from, to, false});
+    }
+    free(crossings.items);
+    GrowList<Vector2> loop = {};
+    bool drawn = false;
+    for (uint64_t start = 0; start < pieces.count; start++) {
+        if (pieces.items[start].used) {
+            continue;
+        }
+        loop.count = 0;
+        uint64_t k = start;
+        while (!pieces.items[k].used) {
+            Piece &piece_k = pieces.items[k];
+            piece_k.used = true;
+            grow_list_append(&loop, piece_k.from);
+            // The next piece from where this one ends: of several, the one turning most towards
+            // the fill (the left of the way along, for a positive area).
+            double best = -10.0;
+            uint64_t next = k;
+            double ux = piece_k.to.x - piece_k.from.x, uy = piece_k.to.y - piece_k.from.y;
+            for (uint64_t m = 0; m < pieces.count; m++) {
+                if (pieces.items[m].used && m != start) {
+                    continue;
+                }
+                if (!equal(pieces.items[m].from, piece_k.to)) {
+                    continue;
+                }
+                double vx = pieces.items[m].to.x - pieces.items[m].from.x;
+                double vy = pieces.items[m].to.y - pieces.items[m].from.y;
+                double angle = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+                if (angle > best) {
+                    best = angle;
+                    next = m;
+                }
+            }
+            if (next == k) {
+                break;
+            }
+            k = next;
+        }
+        if (loop.count >= 3) {
+            smooth_concave(batch, loop.items, static_cast<uint32_t>(loop.count), colour);
+            drawn = true;
+        }
+    }
+    free(loop.items);
+    free(pieces.items);
+    return drawn;
+}
+
 void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
     Batch *batch = shape_batch();
     if (points == nullptr || count < 3 || !finite(colour)) {
@@ -1038,6 +1367,13 @@ void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
         }
     }
     if (!convex(points, count)) {
+        if (shape_antialias && !crosses_itself(points, count)) {
+            smooth_concave(batch, points, count, colour);
+            return;
+        }
+        if (shape_antialias && smooth_crossing(batch, points, count, colour)) {
+            return;
+        }
         fill_nonzero(batch, points, count, colour);
         return;
     }

@@ -1459,6 +1459,25 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, zigzag, 0.5, CAIRO_LINE_CAP_BUTT,
                                          CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ConcavePolygon", [] { draw_polygon(arrow, 8, white); },
+                   [](cairo_t *cr) {
+                       cairo_path(cr, arrow);
+                       cairo_close_path(cr);
+                       cairo_fill(cr);
+                   }},
+        // Through its own edges: the non-zero rule fills its middle.
+        SmoothCase{"Star", [] { draw_polygon(pentagram, 5, white); },
+                   [](cairo_t *cr) {
+                       cairo_path(cr, pentagram);
+                       cairo_close_path(cr);
+                       cairo_fill(cr);
+                   }},
+        SmoothCase{"BowTie", [] { draw_polygon(bow_tie, 4, white); },
+                   [](cairo_t *cr) {
+                       cairo_path(cr, bow_tie);
+                       cairo_close_path(cr);
+                       cairo_fill(cr);
                    }}),
     [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
 
