@@ -717,8 +717,10 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         Vector2 corner = sub(at, scale(bisector, w.h / denom));
         float open = static_cast<float>(M_PI - std::acos(std::fmax(-1.0f, std::fmin(1.0f, dot))));
         float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
-        piece(batch, corner, inner_a, x_in, inner_b, k, 2, 1, 0, colour);
-        piece(batch, x_out, inner_a, corner, inner_b, 1, 2, k, 0, colour);
+        // As at a polygon's reflex corner: from a right angle on, the plateau's corner is whole.
+        float whole = 1.0f + std::fmax(0.0f, 1.0f - open / static_cast<float>(M_PI / 2.0));
+        piece(batch, corner, inner_a, x_in, inner_b, k, whole, 1, 0, colour);
+        piece(batch, x_out, inner_a, corner, inner_b, 1, whole, k, 0, colour);
     }
     if (miter) {
         Vector2 outer_a = add(at, scale(bisector, w.a / denom));

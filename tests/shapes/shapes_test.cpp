@@ -1455,6 +1455,14 @@ INSTANTIATE_TEST_SUITE_P(
                        cairo_stroke_path(cr, zigzag, 9.5, CAIRO_LINE_CAP_BUTT,
                                          CAIRO_LINE_JOIN_MITER, true);
                    }},
+        SmoothCase{"StrokeOfRoundJoinsAndCaps",
+                   [] {
+                       draw_stroke(zigzag, 5, Stroke{17, CAP_ROUND, JOIN_ROUND, 4}, white, false);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 17, CAIRO_LINE_CAP_ROUND,
+                                         CAIRO_LINE_JOIN_ROUND, false);
+                   }},
         SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, zigzag, 0.5, CAIRO_LINE_CAP_BUTT,
