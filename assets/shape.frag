@@ -22,7 +22,8 @@ flat in vec4 v_tint;
 
 out vec4 frag_colour;
 
-// How the coverage c enters the colour, set by the library from the blend mode at each draw:
+// How the coverage c enters the colour, set by the library from the blend mode at each draw
+// (compiled with COVERAGE_IN_ALPHA, the library's programs for the modes of {0, 0} leave it out):
 // rgb * mix(1, c, x) + y * (1 - c). {0, 0} leaves the colour to the alpha's coverage (alpha, add,
 // none); {1, 0} scales a premultiplied colour; {1, 1} fades a multiplier towards 1, which leaves
 // the pixel as it is.
@@ -191,6 +192,10 @@ void main() {
 #else
     vec4 colour = vec4(v_tint.rgb, v_tint.a * c);
 #endif
+#ifdef COVERAGE_IN_ALPHA
+    frag_colour = colour;
+#else
     frag_colour = vec4(colour.rgb * mix(1.0, c, coverage_blend.x) + coverage_blend.y * (1.0 - c),
                        colour.a);
+#endif
 }

@@ -56,8 +56,21 @@ float word(int i) {
 }
 
 void main() {
+#if SHAPE_KIND == 4
+    // ONE TRIANGLE A SEGMENT. A run of butt and square segments alone draws each as the one
+    // triangle (-X, -Y), (3X, -Y), (-X, 3Y) about its middle, whose long sides pass through the
+    // corner (X, Y) of its quad of half extents X and Y. It is twice the quad's area, but a thin
+    // quad's two triangles share its long diagonal, so llvmpipe shades nearly every 4x4 block of
+    // it twice, once a triangle: the pixels shaded are about the same, and the vertices shaded and
+    // the triangles set up and binned on the calling thread are halved. 10k 2-px lines at
+    // llvmpipe's default thread count, on 4 cores: 27.5 to 23.5 ms a frame; at LP_NUM_THREADS=4,
+    // where the raster threads bound the frame, the same.
+    int record = gl_VertexID / 3;
+    int corner = gl_VertexID - 3 * record;
+#else
     int record = gl_VertexID / 6;
     int corner = corner_of_vertex[gl_VertexID - 6 * record];
+#endif
     int base = 13 * record;
     float kind = word(base + 11);
     v_tint = unpackUnorm4x8(words[base + 12]);
@@ -127,7 +140,14 @@ void main() {
             float half_across = half_thickness * across_scale / w;
             // The footprint's reach past an edge, and a 64th of a pixel for the rasteriser.
             float reach = 0.5 + r + 1.0 / (64.0 * w);
-            v_pixels = s * vec2(half_along + reach, half_across + reach);
+            vec2 extent = vec2(half_along + reach, half_across + reach);
+#if SHAPE_KIND == 4
+            v_pixels = extent * (corner == 0   ? vec2(-1.0)
+                                 : corner == 1 ? vec2(3.0, -1.0)
+                                               : vec2(-1.0, 3.0));
+#else
+            v_pixels = s * extent;
+#endif
             position = 0.5 * (a + b) + u * (v_pixels.x * w / along_scale) +
                        n * (v_pixels.y * w / across_scale);
             v_local = vec2(0.0);

@@ -113,6 +113,9 @@ struct Batch {
     void (*flush_callback)(Batch *batch); // run by every flush before the upload
     uint32_t record_vertices;   // 0: glDrawArrays of the vertices; else each record is pulled
     uint32_t vertices_per_draw; // pulled batches: the most vertices one sub-draw holds
+    // Pulled batches: the vertices a record draws at this flush alone, when its callback's program
+    // draws fewer than record_vertices (a divisor of vertices_per_draw); 0 after every flush.
+    uint32_t flush_record_vertices;
 };
 
 extern GrowList<Batch *> batches; // every batch, in creation order; owns them

@@ -77,8 +77,6 @@ void batch_draw_pulled(Batch *batch, uint32_t vertices, uint32_t vertices_per_dr
 
 void flush_batch(Batch *batch) {
     frame_sums.draw_calls += 1;
-    frame_sums.vertices += static_cast<uint64_t>(batch->vertex_count) *
-                           (batch->record_vertices == 0 ? 1 : batch->record_vertices);
     frame_sums.bytes_uploaded += batch->vertex_size * batch->vertex_count;
     batch->vertices_drawn += batch->vertex_count;
     glUseProgram(batch->program);
@@ -87,15 +85,21 @@ void flush_batch(Batch *batch) {
     if (batch->flush_callback != nullptr) {
         batch->flush_callback(batch);
     }
+    // Counted after the callback, which may draw a record with fewer vertices this time.
+    uint32_t record_vertices = batch->flush_record_vertices != 0 ? batch->flush_record_vertices
+                                                                 : batch->record_vertices;
+    batch->flush_record_vertices = 0;
+    frame_sums.vertices += static_cast<uint64_t>(batch->vertex_count) *
+                           (record_vertices == 0 ? 1 : record_vertices);
     glNamedBufferSubData(batch->vbo, 0, static_cast<GLsizeiptr>(batch->vertex_size * batch->vertex_count),
                          batch->vertices);
     // An empty draw draws nothing, so it needs no state: flushing empty batches changes none.
     if (batch->vertex_count != 0) {
         apply_draw_state();
     }
-    if (batch->record_vertices != 0) {
+    if (record_vertices != 0) {
         glBindBufferBase(GL_SHADER_STORAGE_BUFFER, pulled_records_binding, batch->vbo);
-        draw_vertices_split(batch->vao, batch->record_vertices * batch->vertex_count,
+        draw_vertices_split(batch->vao, record_vertices * batch->vertex_count,
                             batch->vertices_per_draw);
     } else {
         draw_vertices(batch->vao, batch->vertex_count);

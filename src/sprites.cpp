@@ -11,6 +11,7 @@
 #include "texture_sizes.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,6 +44,8 @@ struct SpriteRun {
     // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
     // [1] to [5] for runs of boxes, ellipses, segments, round-capped segments or discs alone.
     GLuint shape_programs[7];
+    // The same, compiled for the blend modes whose coverage goes into the alpha alone.
+    GLuint shape_alpha_programs[7];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -201,6 +204,16 @@ Batch *create_sprite_batch() {
         run->shape_programs[k] = create_program(
             vertex_shader,
             load_sprite_shader(asset_path("shape.frag").text, GL_FRAGMENT_SHADER, kinds[k]), 0);
+        // Under BLEND_ALPHA, BLEND_ADD and BLEND_NONE the coverage scales the alpha alone, and a
+        // fragment shader compiled for that skips the blend mode's arithmetic at every pixel
+        // (10k 2-px lines: about a twentieth of the frame).
+        char defines[64];
+        snprintf(defines, sizeof defines, "%s#define COVERAGE_IN_ALPHA\n", kinds[k]);
+        vertex_shader =
+            load_sprite_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER, kinds[k]);
+        run->shape_alpha_programs[k] = create_program(
+            vertex_shader,
+            load_sprite_shader(asset_path("shape.frag").text, GL_FRAGMENT_SHADER, defines), 0);
     }
     run->texture = closed_run;
     batch->user_data = run;
@@ -241,6 +254,10 @@ static uint32_t tints_and(const Batch *batch) {
     return all;
 }
 
+// The vertices of a segment in a run of segments alone: one triangle.
+static constexpr uint32_t shape_segment_vertices = 3;
+static_assert(sprite_vertices_per_draw % shape_segment_vertices == 0);
+
 // assets/shape.frag's coverage_blend and assets/shape.vert's half_viewport.
 static constexpr GLint shape_coverage_blend_location = 1022;
 static constexpr GLint shape_half_viewport_location = 1021;
@@ -278,11 +295,29 @@ static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
 // (and writes c as the alpha under BLEND_NONE). A premultiplied colour blends by its colour too,
 // so c scales it as well; a multiplier fades towards 1, which leaves the pixel as it was: without
 // these an edge came out as strong as the inside, and a multiplied shape darkened its whole box.
-static void set_shape_uniforms(GLuint program) {
+static bool shape_coverage_in_alpha() {
+    BlendMode mode = current_blend_mode();
+    return mode != BLEND_PREMULTIPLIED && mode != BLEND_MULTIPLY;
+}
+
+// The run's program compiled for the coverage in the alpha alone, where the blend mode allows.
+static GLuint shape_alpha_program(const SpriteRun *run, GLuint program) {
+    for (int k = 0; k < 7 && shape_coverage_in_alpha(); k++) {
+        if (run->shape_programs[k] == program) {
+            return run->shape_alpha_programs[k];
+        }
+    }
+    return program;
+}
+
+static void set_shape_uniforms(GLuint program, bool coverage_in_alpha) {
     BlendMode mode = current_blend_mode();
     float scale = mode == BLEND_PREMULTIPLIED || mode == BLEND_MULTIPLY ? 1.0f : 0.0f;
     float towards_one = mode == BLEND_MULTIPLY ? 1.0f : 0.0f;
-    glProgramUniform2f(program, shape_coverage_blend_location, scale, towards_one);
+    // The alpha-alone programs have no coverage_blend to set.
+    if (!coverage_in_alpha) {
+        glProgramUniform2f(program, shape_coverage_blend_location, scale, towards_one);
+    }
     // Segments are measured in pixels once a vertex (shape.vert's ON SEGMENTS), which needs what
     // a unit of clip space spans: the viewport as drawn now, a target's or the window's.
     GLint viewport[4] = {};
@@ -332,9 +367,13 @@ void sprite_flush_callback(Batch *batch) {
         // Smooth shapes draw under their own program, and through an effect under its program
         // of shape.frag.
         GLuint program;
-        if (run->texture == shape_run) {
-            program = effect != nullptr ? effect_program_for_shapes(effect)
-                                        : shape_run_program(batch, run);
+        bool coverage_in_alpha = false;
+        if (run->texture == shape_run && effect != nullptr) {
+            program = effect_program_for_shapes(effect);
+        } else if (run->texture == shape_run) {
+            GLuint any_mode = shape_run_program(batch, run);
+            program = shape_alpha_program(run, any_mode);
+            coverage_in_alpha = program != any_mode;
         } else {
             program = sprite_run_program(run, white, effect);
         }
@@ -342,7 +381,13 @@ void sprite_flush_callback(Batch *batch) {
             glUseProgram(program);
         }
         if (run->texture == shape_run) {
-            set_shape_uniforms(program);
+            set_shape_uniforms(program, coverage_in_alpha);
+        }
+        // A run of butt and square segments alone draws each as one triangle (assets/shape.vert
+        // says why).
+        if (run->texture == shape_run &&
+            (program == run->shape_programs[3] || program == run->shape_alpha_programs[3])) {
+            batch->flush_record_vertices = shape_segment_vertices;
         }
         count_pipeline_sprites(run, batch->vertex_count);
         glBindTextureUnit(sprite_texture_unit, run->texture == 0 || run->texture == shape_run

@@ -1811,3 +1811,42 @@ TEST_F(SmoothShapes, LayerInCallOrderWithSpritesAndText) {
 }
 
 } // namespace
+
+namespace {
+
+// Faults: a segment's one triangle (a run of segments alone) too small for its quad, clipping a
+// corner or an end, or the quad of a mixed run measured unlike the triangle. Lines at several
+// angles and thicknesses and a square-capped stroke cover the same pixels alone as in a run
+// that a circle far from them makes one of mixed kinds.
+TEST_F(SmoothShapes, SegmentsCoverTheSamePixelsAloneAndAmongOtherKinds) {
+    auto segments = [] {
+        for (int i = 0; i < 12; i++) {
+            double a = i * 0.53;
+            float thickness = 0.4f + 1.7f * static_cast<float>(i % 5);
+            Vector2 centre = {150.3f + 100.0f * static_cast<float>(i % 6),
+                              150.6f + 200.0f * static_cast<float>(i / 6)};
+            Vector2 d = {40.0f * static_cast<float>(std::cos(a)),
+                         40.0f * static_cast<float>(std::sin(a))};
+            draw_line({centre.x - d.x, centre.y - d.y}, {centre.x + d.x, centre.y + d.y}, thickness,
+                      white);
+        }
+        const Vector2 square[] = {{120.2f, 520.7f}, {690.6f, 470.1f}};
+        draw_stroke(square, 2, Stroke{9.0f, CAP_SQUARE, JOIN_MITER, 4}, white, false);
+    };
+    Frame alone = render(segments);
+    SetUp();
+    Frame mixed = render([&] {
+        draw_circle({780, 580}, 6, white);
+        segments();
+    });
+    for (int y = 560; y < height; y++) {
+        for (int x = 760; x < width; x++) {
+            mixed.value[static_cast<size_t>(y) * width + x] = 0; // the circle
+        }
+    }
+    FrameDifference d = compare_frames(alone, mixed);
+    EXPECT_GT(d.edges, 2000) << "the segments' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 apart, at worst " << d.worst;
+}
+
+} // namespace
