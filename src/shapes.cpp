@@ -833,39 +833,62 @@ static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, S
     body(batch, closing, points[0], start_out, closing_end, w, colour);
 }
 
+// A polygon's outline as the smooth fills take it: its points with repeats dropped (the last
+// too, where it repeats the first), the side its signed area puts outside, and each edge's
+// outward unit normal (normals[i]: edge i to i + 1's). Edges are whole only from three points on.
+struct Outline {
+    GrowList<Vector2> at, normals;
+    float side;
+};
+
+static Outline outline(const Vector2 *points, uint32_t count) {
+    Outline o = {};
+    for (uint32_t i = 0; i < count; i++) {
+        if (o.at.count == 0 || !equal(points[i], o.at.items[o.at.count - 1])) {
+            grow_list_append(&o.at, points[i]);
+        }
+    }
+    while (o.at.count > 1 && equal(o.at.items[o.at.count - 1], o.at.items[0])) {
+        o.at.count--;
+    }
+    uint32_t n = static_cast<uint32_t>(o.at.count);
+    if (n < 3) {
+        return o;
+    }
+    double area = 0.0;
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 p = o.at.items[i], q = o.at.items[(i + 1) % n];
+        area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
+    }
+    // (d.y, -d.x) points out of the polygon when its signed area is positive.
+    o.side = area > 0.0 ? 1.0f : -1.0f;
+    for (uint32_t i = 0; i < n; i++) {
+        Vector2 d = sub(o.at.items[(i + 1) % n], o.at.items[i]);
+        float l = std::sqrt(d.x * d.x + d.y * d.y);
+        grow_list_append(&o.normals, Vector2{o.side * d.y / l, -o.side * d.x / l});
+    }
+    return o;
+}
+
+static void free_outline(Outline *o) {
+    free(o->normals.items);
+    free(o->at.items);
+}
+
 // A convex polygon, smooth: its outline moved half a pixel in, filled, and a fringe from there to
 // half a pixel out whose coverage falls from 1 to 0, which is each pixel's share to within the
 // 11/255 a linear ramp is off at 45 degrees. The fill and the fringe share their corners, so a
 // translucent polygon blends once. An inner corner sharper than the miter limit moves in by that
 // limit, not to its miter.
 static void smooth_convex(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
-    GrowList<Vector2> at = {};
-    for (uint32_t i = 0; i < count; i++) {
-        if (at.count == 0 || !equal(points[i], at.items[at.count - 1])) {
-            grow_list_append(&at, points[i]);
-        }
-    }
-    while (at.count > 1 && equal(at.items[at.count - 1], at.items[0])) {
-        at.count--;
-    }
-    uint32_t n = static_cast<uint32_t>(at.count);
-    if (n < 3) {
-        free(at.items);
+    Outline o = outline(points, count);
+    if (o.at.count < 3) {
+        free_outline(&o);
         return;
     }
-    double area = 0.0;
-    for (uint32_t i = 0; i < n; i++) {
-        Vector2 p = at.items[i], q = at.items[(i + 1) % n];
-        area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-    }
-    // (d.y, -d.x) points out of the polygon when its signed area is positive.
-    float side = area > 0.0 ? 1.0f : -1.0f;
-    GrowList<Vector2> inner = {}, normals = {}; // normals[i]: edge i to i + 1's, outward
-    for (uint32_t i = 0; i < n; i++) {
-        Vector2 d = sub(at.items[(i + 1) % n], at.items[i]);
-        float l = std::sqrt(d.x * d.x + d.y * d.y);
-        grow_list_append(&normals, Vector2{side * d.y / l, -side * d.x / l});
-    }
+    GrowList<Vector2> &at = o.at, &normals = o.normals;
+    uint32_t n = static_cast<uint32_t>(at.count);
+    GrowList<Vector2> inner = {};
     for (uint32_t i = 0; i < n; i++) {
         Vector2 n0 = normals.items[(i + n - 1) % n], n1 = normals.items[i];
         float denom = 1.0f + n0.x * n1.x + n0.y * n1.y;
@@ -894,9 +917,8 @@ static void smooth_convex(Batch *batch, const Vector2 *points, uint32_t count, V
         const Vector2 w[4] = {inner.items[j], out(j, i), out(j, j), out(j, j)};
         push_geometry(batch, w, wedge_cover, colour);
     }
-    free(normals.items);
     free(inner.items);
-    free(at.items);
+    free_outline(&o);
 }
 
 void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
@@ -1115,28 +1137,15 @@ static void ear_clip(Batch *batch, GrowList<Vector2> *polygon, float side, Vecto
 // pixel, with the corner itself given its notch's share (as a stroke's inner corner is drawn);
 // the edges' fringes end on it.
 static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
-    GrowList<Vector2> at = {};
-    for (uint32_t i = 0; i < count; i++) {
-        if (at.count == 0 || !equal(points[i], at.items[at.count - 1])) {
-            grow_list_append(&at, points[i]);
-        }
+    Outline o = outline(points, count);
+    if (o.at.count < 3) {
+        free_outline(&o);
+        return;
     }
-    while (at.count > 1 && equal(at.items[at.count - 1], at.items[0])) {
-        at.count--;
-    }
+    GrowList<Vector2> &at = o.at, &normals = o.normals;
     uint32_t n = static_cast<uint32_t>(at.count);
-    double area = 0.0;
-    for (uint32_t i = 0; i < n; i++) {
-        Vector2 p = at.items[i], q = at.items[(i + 1) % n];
-        area += static_cast<double>(p.x) * q.y - static_cast<double>(q.x) * p.y;
-    }
-    float side = area > 0.0 ? 1.0f : -1.0f;
-    GrowList<Vector2> normals = {}, inner = {};
-    for (uint32_t i = 0; i < n; i++) {
-        Vector2 d = sub(at.items[(i + 1) % n], at.items[i]);
-        float l = std::sqrt(d.x * d.x + d.y * d.y);
-        grow_list_append(&normals, Vector2{side * d.y / l, -side * d.x / l});
-    }
+    float side = o.side;
+    GrowList<Vector2> inner = {};
     // Vertex v's corners of the two edges' half-pixel lines: the point at offset dp from the
     // incoming edge's line and dq from the outgoing one's (outward positive).
     auto meet = [&](uint32_t v, float dp, float dq) {
@@ -1229,9 +1238,8 @@ static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, 
             piece(batch, meet(j, -0.5f, 0.5f), in_point, centre, out_point, 0, 1, k, -1, colour);
         }
     }
-    free(normals.items);
     free(inner.items);
-    free(at.items);
+    free_outline(&o);
 }
 
 // The outline of a self-crossing polygon's non-zero fill: its edges cut where they cross, the
