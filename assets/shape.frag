@@ -125,7 +125,7 @@ float segment_pixels(vec2 p, vec4 shape) {
 // ON DISCS. A disc's edge pixel is the same trapezoid's integral (ON SEGMENTS) with the normal
 // of the circle there, which varies from pixel to pixel: the gradient shape.vert hands over gives
 // it in pixels, and the distance to the rim in pixels, at a square root, an inverse square root
-// and two reciprocals a pixel, no derivative and no branch. The hole's edge shares the pixel's
+// and two divisions a pixel, no derivative and no branch. The hole's edge shares the pixel's
 // footprint. d: {own coordinates, their gradient in pixels}; shape: {radius, hole radius, the
 // arc's correction over either}; scale: pixels a unit.
 float disc(vec4 d, vec4 shape, float scale) {
@@ -137,11 +137,13 @@ float disc(vec4 d, vec4 shape, float scale) {
     float w = max(max(a.x, a.y), 0.70710678), v = max(min(a.x, a.y), 1e-6);
     float pixels = g > 1e-20 ? l * per_pixel : scale;
     // In units of w, as for segments: the slope from 0.5 - r to 0.5 + r, 1 / 4r its curvature.
-    float to_w = pixels / w;
-    vec3 f = vec3(0.5 + 0.5 * v / w, 0.5 - 0.5 * v / w, 0.5 * w / v);
-    float outer = (shape.x - l) * to_w - shape.z / w;
+    // One reciprocal of w serves all four uses: llvmpipe divides exactly, at a division each.
+    float per_w = 1.0 / w, r = 0.5 * v * per_w;
+    float to_w = pixels * per_w;
+    vec3 f = vec3(0.5 + r, 0.5 - r, 0.25 / r);
+    float outer = (shape.x - l) * to_w - shape.z * per_w;
     float coverage = 0.5 + (outer < 0.0 ? -half_share(-outer, f) : half_share(outer, f));
-    float inner = (shape.y - l) * to_w - shape.w / w;
+    float inner = (shape.y - l) * to_w - shape.w * per_w;
     float hole = 0.5 + (inner < 0.0 ? -half_share(-inner, f) : half_share(inner, f));
     return coverage - (shape.y > 0.0 ? hole : 0.0);
 }
