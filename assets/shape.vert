@@ -59,13 +59,15 @@ float word(int i) {
 void main() {
 #if SHAPE_KIND == 4
     // ONE TRIANGLE A SEGMENT. A run of butt and square segments alone draws each as the one
-    // triangle (-X, -Y), (3X, -Y), (-X, 3Y) about its middle, whose long sides pass through the
-    // corner (X, Y) of its quad of half extents X and Y. It is twice the quad's area, but a thin
-    // quad's two triangles share its long diagonal, so llvmpipe shades nearly every 4x4 block of
-    // it twice, once a triangle: the pixels shaded are about the same, and the vertices shaded and
-    // the triangles set up and binned on the calling thread are halved. 10k 2-px lines at
-    // llvmpipe's default thread count, on 4 cores: 27.5 to 23.5 ms a frame; at LP_NUM_THREADS=4,
-    // where the raster threads bound the frame, the same.
+    // triangle (-2X, 0), (X, -3Y), (X, 3Y) about its middle, whose sides pass through the corners
+    // (-X, +-Y) of its quad of half extents X and Y and whose base holds the far end. It is 2.25
+    // times the quad's area, but a thin quad's two triangles share its long diagonal, so llvmpipe
+    // shades nearly every 4x4 block of it twice, once a triangle: the blocks shaded are about the
+    // same, and the vertices shaded and the triangles set up and binned on the calling thread are
+    // halved. 10k 2-px lines at llvmpipe's default thread count, on 4 cores: 27.5 to 23.5 ms a
+    // frame with the right triangle (-X, -Y), (3X, -Y), (-X, 3Y) at twice the area, level at
+    // LP_NUM_THREADS=4, where the raster threads bound the frame; this shorter one shades a tenth
+    // fewer blocks than that (24.8 to 22.6 ms at 4 threads, 23.0 to 20.8 at the default count).
     int record = gl_VertexID / 3;
     int corner = gl_VertexID - 3 * record;
 #else
@@ -169,9 +171,9 @@ void main() {
             float reach = 0.5 + r + 1.0 / (64.0 * w);
             vec2 extent = vec2(half_along + reach, half_across + reach);
 #if SHAPE_KIND == 4
-            v_pixels = extent * (corner == 0   ? vec2(-1.0)
-                                 : corner == 1 ? vec2(3.0, -1.0)
-                                               : vec2(-1.0, 3.0));
+            v_pixels = extent * (corner == 0   ? vec2(-2.0, 0.0)
+                                 : corner == 1 ? vec2(1.0, -3.0)
+                                               : vec2(1.0, 3.0));
 #else
             v_pixels = s * extent;
 #endif
