@@ -181,12 +181,8 @@ void main() {
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 6) && (SHAPE_KIND == 6 || v_kind == 6)) {
         coverage = disc(v_disc, v_shape, v_hole);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 1) && v_kind == 1) {
-        // Across, the slab of half width v_shape.x; along, a flat end's fall (whole elsewhere,
-        // where the pixel is far inside), both in w px as shape.vert measured them.
-        vec3 f = vec3(0.5 + v_shape.y, 0.5 - v_shape.y, v_shape.z);
-        float x = v_pixels.x;
-        float along = 0.5 + (x < 0.0 ? -half_share(-x, f) : half_share(x, f));
-        coverage = slab_units(v_pixels.y, v_shape.x, f) * along;
+        // Across in half thicknesses; along, a flat end's fall (constant -1 elsewhere: whole).
+        coverage = slab(v_local.y, 1.0, vec2(0.0, 1.0)) * edge(v_local.x, vec2(1.0, 0.0));
     }
     float c = clamp(coverage, 0.0, 1.0);
 #ifdef SHAPE_EFFECT

@@ -43,8 +43,7 @@ flat out vec4 v_shape;    // what the fragment shader measures against, by kind
 flat out float v_hole;    // a box ring's hole corner radius; a disc's pixels a unit
 flat out int v_kind;      // 0 geometry, 1 a stroke's piece, 2 box, 3 ellipse, 4 segment,
                           // 5 round-capped segment, 6 disc
-noperspective out vec2 v_pixels; // a segment's along and across from its middle, a stroke piece's
-                                 // inside its end and across, in w px
+noperspective out vec2 v_pixels; // a segment's along and across from its middle, in w px
 noperspective out vec4 v_disc;   // a disc's own coordinates, and their gradient in pixels
 flat out vec4 v_tint;     // one colour a record
 
@@ -90,45 +89,19 @@ void main() {
         if (kind > 1.0) {
             // A stroke's piece whose coverage is the slab of its segment, exact: 1.25, a stretch
             // of its side (words 8-9 the segment's normal over half its thickness, 10 the centre
-            // line's offset along it, so `across` is in half thicknesses); 1.5, a flat end
-            // (corners back left, front left, front right, back right, half a pixel either side
-            // of the end, word 8 their half width in half thicknesses), the slab times the end's
-            // fall. Both coordinates are affine in the window, so they are measured here in
-            // pixels over w, as segments are (shape.frag's ON SEGMENTS), from their gradients:
-            // the fragment shader then takes no derivative, square root or division. A plot's
-            // strokes are mostly these pieces, and the derivatives' form cost them a third more
-            // a frame.
+            // line's offset along it, so v_local.y is across in half thicknesses); 1.5, a flat
+            // end (corners back left, front left, front right, back right, half a pixel either
+            // side of the end, word 8 their half width in half thicknesses), the slab times the
+            // end's fall.
             v_kind = 1;
             v_coverage = 1.0;
-            float clip_w = (projection * (view * vec4(position, 0.0, 1.0))).w;
-            vec4 x_axis = projection * view[0], y_axis = projection * view[1];
-            mat2 to_pixels = mat2(half_viewport * x_axis.xy, half_viewport * y_axis.xy) / clip_w;
-            mat2 to_units = transpose(inverse(to_pixels));
-            vec2 gradient; // of `across`, in world units
-            float across;
-            // How far inside the end a vertex is, in w px; a stretch of side has no end.
-            float inside = 64.0;
             if (kind < 1.375) {
-                gradient = vec2(word(base + 8), word(base + 9));
-                across = dot(position, gradient) - word(base + 10);
+                v_local = vec2(-1.0, dot(position, vec2(word(base + 8), word(base + 9))) -
+                                         word(base + 10));
             } else {
-                vec2 back_left = vec2(word(base), word(base + 1));
-                vec2 front_left = vec2(word(base + 2), word(base + 3));
-                vec2 left = back_left - vec2(word(base + 6), word(base + 7));
-                gradient = left * (2.0 * word(base + 8) / dot(left, left));
-                across = (corner < 2 ? 1.0 : -1.0) * word(base + 8);
-                vec2 forward = front_left - back_left;
-                vec2 g = to_units * (forward / dot(forward, forward));
-                float l = max(length(g), 1e-12);
-                vec2 m = abs(g / l);
-                inside = (corner == 0 || corner == 3 ? 0.5 : -0.5) / (l * max(m.x, m.y));
+                v_local = vec2(corner == 0 || corner == 3 ? -0.5 : 0.5,
+                               (corner < 2 ? 1.0 : -1.0) * word(base + 8));
             }
-            vec2 g = to_units * gradient;
-            float l = max(length(g), 1e-12);
-            vec2 m = abs(g / l);
-            float w = max(m.x, m.y), r = max(0.5 * min(m.x, m.y) / w, 1e-6);
-            v_pixels = vec2(inside, across / (l * w));
-            v_shape = vec4(1.0 / (l * w), r, 0.25 / r, 0.0);
         }
     } else {
         v_coverage = 1.0;
