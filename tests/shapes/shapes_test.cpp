@@ -1693,6 +1693,18 @@ void draw_shapes_through(Camera2D camera) {
     draw_circle_outline(world({300.6f, 60.2f}), 30.1f / zoom, 3.4f / zoom, white);
 }
 
+// Strokes of more than two points, a bevelled one with butt ends and a one-pixel polyline, as
+// draw_shapes_through gives its shapes: their sides and flat ends are measured in pixels too.
+// (Only where the camera keeps the scale: their joins' fringes are half a pixel of the world.)
+void draw_bent_strokes_through(Camera2D camera) {
+    auto world = [&](Vector2 screen) { return screen_to_world(camera, screen); };
+    const Vector2 bent[] = {world({20.4f, 200.3f}), world({90.8f, 250.6f}), world({30.2f, 290.1f})};
+    draw_stroke(bent, 3, Stroke{4.2f, CAP_BUTT, JOIN_BEVEL, 4}, white, false);
+    const Vector2 turns[] = {world({670.3f, 300.8f}), world({780.6f, 340.2f}),
+                             world({690.9f, 420.4f}), world({770.1f, 560.7f})};
+    draw_polyline(turns, 4, 1.0f, white, false);
+}
+
 // How two frames differ: pixels further apart than 3/255, the worst, and the edge pixels (partly
 // covered) of the first, so that a frame of nothing cannot pass.
 struct FrameDifference {
@@ -1735,13 +1747,35 @@ INSTANTIATE_TEST_SUITE_P(
                                      Camera2D{{380, 310}, {-50, 20}, 200.0f, 0.6f}}),
     [](const testing::TestParamInfo<SmoothCameraCase> &p) { return p.param.name; });
 
+// Fault: a stroke's side or flat end measured in world units, or with the footprint of its
+// direction in the world rather than on screen. Turned by the camera, the bent strokes cover the
+// pixels they cover drawn on screen.
+TEST_F(SmoothShapes, BentStrokesTurnedByTheCameraCoverThePixelsTheyCoverOnScreen) {
+    Camera2D camera{{400, 300}, {0, 0}, 30.0f, 1.0f};
+    Frame expected = render([] { draw_bent_strokes_through(Camera2D{}); });
+    SetUp();
+    Frame got = render([&] {
+        set_camera(camera);
+        draw_bent_strokes_through(camera);
+    });
+    set_camera(Camera2D{});
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 400) << "the strokes' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the strokes drawn on screen, at worst "
+                         << d.worst;
+}
+
 // Fault: a shape measured in pixels of the window's viewport while a target of another size is
 // drawn into. The shapes in a 400x300 target cover its pixels as they cover the window's.
 TEST_F(SmoothShapes, ShapesInARenderTargetCoverItsPixels) {
-    Frame window = render([] { draw_shapes_through(Camera2D{}); });
+    Frame window = render([] {
+        draw_shapes_through(Camera2D{});
+        draw_bent_strokes_through(Camera2D{});
+    });
     RenderTarget target = create_render_target(400, 300);
     begin_render_target(&target);
     draw_shapes_through(Camera2D{});
+    draw_bent_strokes_through(Camera2D{});
     std::vector<uint8_t> rgba(400 * 300 * 4);
     read_pixels(0, 0, 400, 300, rgba.data());
     end_render_target();
