@@ -194,14 +194,33 @@ TEST(Soak, SceneSurvivesAResizeStormAndDrawsTheCatUprightAfterIt) {
     expect_upright_cat_then_clean_exit(&scene);
 }
 
+// The least resident memory of `samples` reads a few frames apart, or -1. llvmpipe allocates
+// what a frame needs and frees it at the flush, where glibc gives it back to the system, so one
+// read lands anywhere between a frame's peak and its floor, hundreds of KiB apart for the scene
+// on a loaded machine; a leak raises the floor.
+long least_resident_kib(RunningDemo &demo, int samples) {
+    long least = -1;
+    for (int i = 0; i < samples; i++) {
+        if (i > 0 && !vt::wait_frames(&demo.counter, demo.process, 5, 120, 800, 600)) {
+            return -1;
+        }
+        long kib = vt::resident_kib(demo.process.pid());
+        if (kib > 0 && (least < 0 || kib < least)) {
+            least = kib;
+        }
+    }
+    return least;
+}
+
 // Memory is read once the driver's caches have warmed up, and again `steady` frames later; a
 // leak of even 100 bytes a frame shows as 1000 KiB over 10,000 frames.
 void expect_flat_memory(RunningDemo &demo, uint64_t steady) {
     const uint64_t warm_up = 2000;
+    const int samples = 20;
     ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, warm_up, 300, 800, 600));
-    long rss_before = vt::resident_kib(demo.process.pid());
+    long rss_before = least_resident_kib(demo, samples);
     ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, steady, 600, 800, 600));
-    long rss_after = vt::resident_kib(demo.process.pid());
+    long rss_after = least_resident_kib(demo, samples);
     ASSERT_GT(rss_before, 0);
     ASSERT_GT(rss_after, 0);
     long growth = rss_after - rss_before;
