@@ -935,7 +935,7 @@ def run_shapes(args, out, log, machine):
             text, vm, vp, v["draws"], hm, sm, cm, sm / vm, cm / vm))
     add("")
     add("vs SDL2 and vs cairo: their median over vantrel's smooth median (above 1: vantrel faster). The polyline "
-        "is still hard-edged geometry in either vantrel mode.")
+        "is smooth too: exact slabs for its segments, geometry with a fringe for its joins.")
     add("")
     add("| queueing (CPU, median of repetitions) | ns per item | vs floor |")
     add("|---|---:|---:|")
