@@ -212,43 +212,50 @@ long least_resident_kib(RunningDemo &demo, int samples) {
     return least;
 }
 
-// Memory is read once the driver's caches have warmed up, and again `steady` frames later; a
-// leak of even 100 bytes a frame shows as 1000 KiB over 10,000 frames.
+// Memory is read once the driver's caches have warmed up, then halfway through `steady` frames
+// and at their end. A leak grows in both halves: 100 bytes a frame is about 600 KiB over each
+// half of 12,000 frames. One step up, as when llvmpipe's rasteriser falls behind on a loaded
+// machine and its bins grow once to a new high-water mark (560 KiB, seen in a full suite on two
+// cores), grows in one half only, and is no leak.
 void expect_flat_memory(RunningDemo &demo, uint64_t steady) {
     const uint64_t warm_up = 2000;
     const int samples = 20;
     ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, warm_up, 300, 800, 600));
-    long rss_before = least_resident_kib(demo, samples);
-    ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, steady, 600, 800, 600));
-    long rss_after = least_resident_kib(demo, samples);
-    ASSERT_GT(rss_before, 0);
-    ASSERT_GT(rss_after, 0);
-    long growth = rss_after - rss_before;
-    std::printf("soak: %s, %llu frames; resident memory %ld KiB -> %ld KiB over %llu steady "
-                "frames (%+ld KiB)\n",
-                demo.title.c_str(), static_cast<unsigned long long>(demo.counter.frames),
-                rss_before, rss_after, static_cast<unsigned long long>(steady), growth);
+    long rss[3] = {least_resident_kib(demo, samples), 0, 0};
+    for (int half = 1; half <= 2; half++) {
+        ASSERT_TRUE(vt::wait_frames(&demo.counter, demo.process, steady / 2, 600, 800, 600));
+        rss[half] = least_resident_kib(demo, samples);
+    }
+    for (long kib : rss) {
+        ASSERT_GT(kib, 0);
+    }
+    long first = rss[1] - rss[0], second = rss[2] - rss[1];
+    std::printf("soak: %s, %llu frames; resident memory %ld KiB -> %ld KiB -> %ld KiB over %llu "
+                "steady frames (%+ld KiB, %+ld KiB)\n",
+                demo.title.c_str(), static_cast<unsigned long long>(demo.counter.frames), rss[0],
+                rss[1], rss[2], static_cast<unsigned long long>(steady), first, second);
     if (!vt::sanitized_build) {
         // The bound leaves room for the allocator's page-granular noise.
-        EXPECT_LT(growth, 512) << "resident memory grew over steady frames";
+        EXPECT_FALSE(first >= 384 && second >= 384)
+            << "resident memory grew in both halves of the steady frames";
     }
 }
 
 // Faults: per-frame growth of memory (measured in the plain build only, since the sanitizer's
 // quarantine holds freed memory), and any report or wrong picture over a long steady run.
-TEST(Soak, DemoKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
+TEST(Soak, DemoKeepsItsResidentMemoryFlatOverTwelveThousandSteadyFrames) {
     RunningDemo demo;
     ASSERT_NO_FATAL_FAILURE(start(&demo));
-    ASSERT_NO_FATAL_FAILURE(expect_flat_memory(demo, 10000));
+    ASSERT_NO_FATAL_FAILURE(expect_flat_memory(demo, 12000));
     expect_upright_cat_then_clean_exit(&demo);
 }
 
 // The same for what the scene adds: a text line new every frame (the line cache and the atlas
 // must stay bounded), a render target drawn into and from, and state changed each frame.
-TEST(Soak, SceneKeepsItsResidentMemoryFlatOverTenThousandSteadyFrames) {
+TEST(Soak, SceneKeepsItsResidentMemoryFlatOverTwelveThousandSteadyFrames) {
     RunningDemo scene(scene_program);
     ASSERT_NO_FATAL_FAILURE(start(&scene));
-    ASSERT_NO_FATAL_FAILURE(expect_flat_memory(scene, 10000));
+    ASSERT_NO_FATAL_FAILURE(expect_flat_memory(scene, 12000));
     expect_upright_cat_then_clean_exit(&scene);
 }
 
