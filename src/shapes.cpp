@@ -329,14 +329,20 @@ void draw_line(Vector2 from, Vector2 to, float thickness, Vector4 colour) {
     push(batch, add(from, offset), add(to, offset), sub(to, offset), sub(from, offset), colour);
 }
 
-// A stroke's hard-edged geometry: its segments, joins and caps, pieces meeting on shared edges.
-static void stroke_geometry(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
-                            Vector4 colour, bool closed) {
-    // A closed polyline that repeats its first point at the end closes once, not twice.
+// Where a stroke's points end: a closed stroke that repeats its first point at the end closes
+// once, not twice.
+static uint32_t stroke_end(const Vector2 *points, uint32_t count, bool closed) {
     uint32_t end = count;
     while (closed && end > 1 && equal(points[end - 1], points[0])) {
         end--;
     }
+    return end;
+}
+
+// A stroke's hard-edged geometry: its segments, joins and caps, pieces meeting on shared edges.
+static void stroke_geometry(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
+                            Vector4 colour, bool closed) {
+    uint32_t end = stroke_end(points, count, closed);
     uint32_t b = next_distinct(points, 0, end);
     if (b == end) {
         return; // every point the same
@@ -770,10 +776,7 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
 // A stroke, smooth: the walk stroke_geometry takes, with cuts for edges and the pieces above.
 static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
                           Vector4 colour, bool closed) {
-    uint32_t end = count;
-    while (closed && end > 1 && equal(points[end - 1], points[0])) {
-        end--;
-    }
+    uint32_t end = stroke_end(points, count, closed);
     uint32_t b = next_distinct(points, 0, end);
     if (b == end) {
         return;
