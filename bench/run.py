@@ -66,6 +66,14 @@ def label(scene, n, textures):
     return "%s 416 64x64" % scene
 
 
+def pool_frames(frames, key, record):
+    """Adds a run's frames to what earlier rounds of the same key measured."""
+    if key in frames:
+        frames[key]["frames_ms"] += record["frames_ms"]
+    else:
+        frames[key] = record
+
+
 def run_peer(args, command, log, env=None):
     started = time.time()
     result = subprocess.run(command, capture_output=True, text=True, timeout=900, env=env)
@@ -218,32 +226,26 @@ def run_frames(args, out, log, machine):
     frames = {}  # (scene, n, textures, peer, form) -> record with pooled frames
     root = dynamic_root(out)
 
-    def pool(key, record):
-        if key in frames:
-            frames[key]["frames_ms"] += record["frames_ms"]
-        else:
-            frames[key] = record
-
     for scene, n, textures, forms in SCENES:
         common = ["--scene", scene, "--n", str(n), "--textures", str(textures),
                   "--frames", str(args.frames), "--warmup", str(args.warmup)]
         for _ in range(args.rounds):
             record, info = run_peer(args, [vantrel] + common, log)
-            pool((scene, n, textures, "vantrel", ""), record)
+            pool_frames(frames, (scene, n, textures, "vantrel", ""), record)
             for form in forms:
                 record, _ = run_peer(args, [sdl] + common + ["--form", form], log)
-                pool((scene, n, textures, "sdl", form), record)
+                pool_frames(frames, (scene, n, textures, "sdl", form), record)
             if scene in ("textured", "fill-textured") and textures == 64:
                 record, _ = run_peer(args, [vantrel] + common + ["--root", root], log)
-                pool((scene, n, textures, "vantrel-dynamic", ""), record)
+                pool_frames(frames, (scene, n, textures, "vantrel-dynamic", ""), record)
             if scene == "coloured" and n >= 10000:
                 record, _ = run_peer(args, [vantrel] + common + ["--one-batch", "1"], log)
-                pool((scene, n, textures, "vantrel-one-batch", ""), record)
+                pool_frames(frames, (scene, n, textures, "vantrel-one-batch", ""), record)
                 env = dict(os.environ, MALLOC_TRIM_THRESHOLD_="268435456", MALLOC_TOP_PAD_="16777216")
                 record, _ = run_peer(args, [vantrel] + common, log, env)
-                pool((scene, n, textures, "vantrel-no-trim", ""), record)
+                pool_frames(frames, (scene, n, textures, "vantrel-no-trim", ""), record)
                 record, _ = run_peer(args, [sdl] + common + ["--form", "geometry"], log, env)
-                pool((scene, n, textures, "sdl-no-trim", "geometry"), record)
+                pool_frames(frames, (scene, n, textures, "sdl-no-trim", "geometry"), record)
         print("  %s: done" % label(scene, n, textures), flush=True)
 
     write_results(out, machine, queue, allocs, frames, time.time() - started)
@@ -853,10 +855,7 @@ def run_shapes(args, out, log, machine):
                 record, _ = run_peer(args, [sdl] + common + ["--form", form, "--segments", segments], log)
                 runs.append(((scene, "sdl", form), record))
             for key, record in runs:
-                if key in frames:
-                    frames[key]["frames_ms"] += record["frames_ms"]
-                else:
-                    frames[key] = record
+                pool_frames(frames, key, record)
         print("  %s: done" % text, flush=True)
 
     cairo = os.path.join(args.build, "bench", "cairo-bench-shapes")
@@ -874,10 +873,7 @@ def run_shapes(args, out, log, machine):
             record, _ = run_peer(args, [cairo] + common, log)
             runs.append(((scene, "cairo", ""), record))
             for key, record in runs:
-                if key in frames:
-                    frames[key]["frames_ms"] += record["frames_ms"]
-                else:
-                    frames[key] = record
+                pool_frames(frames, key, record)
         print("  smooth %s: done" % text, flush=True)
 
     print("bench: shape queueing cost (Google Benchmark)", flush=True)
