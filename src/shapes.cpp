@@ -838,13 +838,19 @@ static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, S
 
 // A polygon's outline as the smooth fills take it: its points with repeats dropped (the last
 // too, where it repeats the first), the side its signed area puts outside, and each edge's
-// outward unit normal (normals[i]: edge i to i + 1's). Edges are whole only from three points on.
+// outward unit normal (normals[i]: edge i to i + 1's).
 struct Outline {
     GrowList<Vector2> at, normals;
     float side;
 };
 
-static Outline outline(const Vector2 *points, uint32_t count) {
+static void free_outline(Outline *o) {
+    free(o->normals.items);
+    free(o->at.items);
+}
+
+// False, with nothing kept, for fewer than three distinct points, which cover nothing.
+static bool outline(const Vector2 *points, uint32_t count, Outline *out) {
     Outline o = {};
     for (uint32_t i = 0; i < count; i++) {
         if (o.at.count == 0 || !equal(points[i], o.at.items[o.at.count - 1])) {
@@ -856,7 +862,8 @@ static Outline outline(const Vector2 *points, uint32_t count) {
     }
     uint32_t n = static_cast<uint32_t>(o.at.count);
     if (n < 3) {
-        return o;
+        free_outline(&o);
+        return false;
     }
     double area = 0.0;
     for (uint32_t i = 0; i < n; i++) {
@@ -870,12 +877,8 @@ static Outline outline(const Vector2 *points, uint32_t count) {
         float l = std::sqrt(d.x * d.x + d.y * d.y);
         grow_list_append(&o.normals, Vector2{o.side * d.y / l, -o.side * d.x / l});
     }
-    return o;
-}
-
-static void free_outline(Outline *o) {
-    free(o->normals.items);
-    free(o->at.items);
+    *out = o;
+    return true;
 }
 
 // A convex polygon, smooth: its outline moved half a pixel in, filled, and a fringe from there to
@@ -884,9 +887,8 @@ static void free_outline(Outline *o) {
 // translucent polygon blends once. An inner corner sharper than the miter limit moves in by that
 // limit, not to its miter.
 static void smooth_convex(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
-    Outline o = outline(points, count);
-    if (o.at.count < 3) {
-        free_outline(&o);
+    Outline o = {};
+    if (!outline(points, count, &o)) {
         return;
     }
     GrowList<Vector2> &at = o.at, &normals = o.normals;
@@ -1140,9 +1142,8 @@ static void ear_clip(Batch *batch, GrowList<Vector2> *polygon, float side, Vecto
 // pixel, with the corner itself given its notch's share (as a stroke's inner corner is drawn);
 // the edges' fringes end on it.
 static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, Vector4 colour) {
-    Outline o = outline(points, count);
-    if (o.at.count < 3) {
-        free_outline(&o);
+    Outline o = {};
+    if (!outline(points, count, &o)) {
         return;
     }
     GrowList<Vector2> &at = o.at, &normals = o.normals;
