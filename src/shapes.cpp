@@ -484,6 +484,18 @@ static Cut butt_cut(Vector2 at, const Segment &s, const Profile &w) {
     return Cut{{e.left, e.right, {}, {}, {}}, 2, false};
 }
 
+// A butt cut beside a fan about `at` (a round cap or join, a join's pieces at a sharp turn): it
+// passes through the fan's own points on the line, at and a and b either side, because the
+// rasteriser snaps each edge's ends to its grid, and a straight edge beside collinear ones then
+// leaves a pixel whose centre lies on the line in neither (a hole of 255 in a 7.5-px stroke).
+static Cut fan_cut(Vector2 at, const Segment &s, const Profile &w) {
+    Vector2 na = scale(s.normal, w.a), nb = scale(s.normal, w.b);
+    if (w.a > 0.0f) {
+        return Cut{{add(at, nb), add(at, na), at, sub(at, na), sub(at, nb)}, 5, true};
+    }
+    return Cut{{add(at, nb), at, sub(at, nb), {}, {}}, 3, true};
+}
+
 // A segment's slab between two cuts: the polygon of both, as a fan from its first point.
 static void body(Batch *batch, const Segment &s, Vector2 on_line, const Cut &from, const Cut &to,
                  const Profile &w, Vector4 colour) {
@@ -575,6 +587,9 @@ static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Ve
     }
 }
 
+// The sine of the largest turn a join leaves unfilled (smooth_join).
+static constexpr float gentle_turn = 1.0f / 64.0f;
+
 // A join's cuts and what fills its outer side, for strokes of a pixel or more. The inner side
 // ends both slabs on the line through the joint and the inner miter points. The outer side: a
 // miter's slabs end on the plateau's miter point, half a pixel inside the stroke's, and a bevel
@@ -595,6 +610,18 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     if (w.h < 0.5f) {
         *end_in = butt_cut(at, in, w);
         *start_out = butt_cut(at, out, w);
+        return;
+    }
+    if (shared && dot > 0.0f && std::fabs(cross) <= gentle_turn) {
+        // A turn this gentle: both slabs end on the miter line, out to the fringe on either
+        // side, and nothing fills the turn. Past that line each slab's share is its own strip's,
+        // which the other strip's differs from only in wedges as wide as the turn (within
+        // 3/255 of a pixel), and miter, bevel and round joins differ by less still. A curve
+        // drawn as a stroke of many points is such turns, and so is half of a plot's points:
+        // one piece a segment where the join below takes three.
+        Vector2 m = scale(add(in.normal, out.normal), w.b / denom);
+        *end_in = Cut{{add(at, m), sub(at, m), {}, {}, {}}, 2, false};
+        *start_out = *end_in;
         return;
     }
     if (w.h == 0.5f) {
@@ -648,8 +675,8 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     Vector2 a_in = add(at, scale(n_in, w.a)), a_out = add(at, scale(n_out, w.a));
     Vector2 b_in = add(at, scale(n_in, w.b)), b_out = add(at, scale(n_out, w.b));
     if (!shared) {
-        *end_in = butt_cut(at, in, w);
-        *start_out = butt_cut(at, out, w);
+        *end_in = fan_cut(at, in, w);
+        *start_out = fan_cut(at, out, w);
         if (miter) {
             Vector2 outer_a = add(at, scale(bisector, w.a / denom));
             Vector2 tip = add(at, scale(bisector, w.h / denom));
@@ -793,7 +820,7 @@ static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, S
         smooth_join(batch, points[0], closing, s, w, stroke.join, stroke.miter_limit, colour,
                     &closing_end, &start);
     } else if (stroke.cap == CAP_ROUND) {
-        start = butt_cut(points[0], s, w);
+        start = fan_cut(points[0], s, w);
         round_piece(batch, points[0], points[0], s.normal, scale(s.normal, -1.0f),
                     scale(s.dir, -1.0f), w, colour);
     } else {
@@ -818,7 +845,7 @@ static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, S
     }
     if (!closed) {
         if (stroke.cap == CAP_ROUND) {
-            body(batch, s, points[b], start, butt_cut(points[b], s, w), w, colour);
+            body(batch, s, points[b], start, fan_cut(points[b], s, w), w, colour);
             round_piece(batch, points[b], points[b], scale(s.normal, -1.0f), s.normal, s.dir, w,
                         colour);
             return;

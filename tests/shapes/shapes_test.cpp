@@ -622,6 +622,18 @@ void PrintTo(const TranslucentCase &c, std::ostream *out) {
     *out << c.name;
 }
 
+// A curve of gentle turns, about 0.6 degrees each, as a program draws one: an arc of 240 points
+// about a fractional centre.
+Vector2 arc_of_points[240];
+const bool arc_made = [] {
+    for (int i = 0; i < 240; i++) {
+        double angle = (200.0 + 140.0 * i / 239.0) * M_PI / 180.0;
+        arc_of_points[i] = Vector2{static_cast<float>(400.3 + 220.0 * std::cos(angle)),
+                                   static_cast<float>(330.6 - 220.0 * std::sin(angle))};
+    }
+    return true;
+}();
+
 // A straight run through collinear points, miters, and a repeat (its turns all stay within the
 // miter limit: the bevel is sharp_and_shallow's).
 constexpr Vector2 translucent_run[] = {{80, 100},  {250, 100}, {420, 100}, {600, 160},
@@ -689,6 +701,13 @@ INSTANTIATE_TEST_SUITE_P(
                             cairo_set_line_width(cr, 14);
                             cairo_path(cr, translucent_run_once);
                             cairo_close_path(cr);
+                            cairo_stroke(cr);
+                        }},
+        TranslucentCase{"CurveOfGentleTurns",
+                        [](Vector4 c) { draw_polyline(arc_of_points, 240, 10, c, false); },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 10);
+                            cairo_path(cr, arc_of_points);
                             cairo_stroke(cr);
                         }},
         TranslucentCase{"PolylineWithABevel",
@@ -1462,6 +1481,22 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, zigzag, 17, CAIRO_LINE_CAP_ROUND,
                                          CAIRO_LINE_JOIN_ROUND, false);
+                   }},
+        // Every join a gentle turn: the segments end on shared miter lines, nothing between.
+        SmoothCase{"CurveOfGentleTurns",
+                   [] { draw_polyline(arc_of_points, 240, 1, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, arc_of_points, 1, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ThickCurveOfGentleTurns",
+                   [] {
+                       draw_stroke(arc_of_points, 240, Stroke{7.5f, CAP_ROUND, JOIN_BEVEL, 4},
+                                   white, false);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, arc_of_points, 7.5, CAIRO_LINE_CAP_ROUND,
+                                         CAIRO_LINE_JOIN_BEVEL, false);
                    }},
         SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
                    [](cairo_t *cr) {
