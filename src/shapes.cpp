@@ -587,8 +587,9 @@ static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Ve
     }
 }
 
-// The sine of the largest turn a join leaves unfilled (smooth_join).
-static constexpr float gentle_turn = 1.0f / 64.0f;
+// The largest turn a join leaves unfilled (smooth_join): its sine, and for a bevel or a round
+// join the most that a miter reaches past them, in pixels.
+static constexpr float gentle_turn = 0.125f, gentle_reach = 1.0f / 64.0f;
 
 // A join's cuts and what fills its outer side, for strokes of a pixel or more. The inner side
 // ends both slabs on the line through the joint and the inner miter points. The outer side: a
@@ -612,13 +613,18 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         *start_out = butt_cut(at, out, w);
         return;
     }
-    if (shared && dot > 0.0f && std::fabs(cross) <= gentle_turn) {
-        // A turn this gentle: both slabs end on the miter line, out to the fringe on either
-        // side, and nothing fills the turn. Past that line each slab's share is its own strip's,
-        // which the other strip's differs from only in wedges as wide as the turn (within
-        // 3/255 of a pixel), and miter, bevel and round joins differ by less still. A curve
-        // drawn as a stroke of many points is such turns, and so is half of a plot's points:
-        // one piece a segment where the join below takes three.
+    bool miter = kind == JOIN_MITER && denom >= 2.0f / (miter_limit * miter_limit);
+    // A miter reaches h (1 - dot) / 2 cos(turn / 2) past a bevel, and a round join between them.
+    if (shared && dot > 0.0f && std::fabs(cross) <= gentle_turn &&
+        (miter || w.h * (1.0f - dot) <= gentle_reach * 2.0f * std::sqrt(0.5f * denom))) {
+        // A turn this gentle (up to 7 degrees): both slabs end on the miter line, out to the
+        // fringe on either side, and nothing fills the turn. Past that line each slab's share
+        // is its own strip's, which the other strip's differs from only in wedges as wide as the
+        // turn; against cairo, a one-pixel polyline of 12-degree turns was no further off so
+        // (12/255 at worst) than through the joins below (14), and one of 8 degrees as far (8)
+        // as at its ends. A curve drawn as a stroke of many points is such turns, and so are
+        // nine in ten of a plot's that do not turn back: one piece a segment where the joins
+        // below take three or more.
         Vector2 m = scale(add(in.normal, out.normal), w.b / denom);
         *end_in = Cut{{add(at, m), sub(at, m), {}, {}, {}}, 2, false};
         *start_out = *end_in;
@@ -655,7 +661,6 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         piece(batch, a_in, outer_in, outer_out, a_out, p, 0, 0, p, colour);
         return;
     }
-    bool miter = kind == JOIN_MITER && denom >= 2.0f / (miter_limit * miter_limit);
     // The outer side's normals; a cut from the outer side in, turned left to right.
     Vector2 n_in = left_inner ? scale(in.normal, -1.0f) : in.normal;
     Vector2 n_out = left_inner ? scale(out.normal, -1.0f) : out.normal;

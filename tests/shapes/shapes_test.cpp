@@ -634,6 +634,20 @@ const bool arc_made = [] {
     return true;
 }();
 
+// Turns of 6 degrees, three left and three right, 23.7 px apart: gentle for a thin stroke's
+// joins, and for a thick bevel too much for a miter to stand in for one.
+Vector2 small_turns[24];
+const bool small_turns_made = [] {
+    double x = 100.37, y = 300.61, angle = 0.3;
+    for (int i = 0; i < 24; i++) {
+        small_turns[i] = Vector2{static_cast<float>(x), static_cast<float>(y)};
+        angle += (i % 6 < 3 ? 6.0 : -6.0) * M_PI / 180.0;
+        x += 23.7 * std::cos(angle);
+        y += 23.7 * std::sin(angle);
+    }
+    return true;
+}();
+
 // A straight run through collinear points, miters, and a repeat (its turns all stay within the
 // miter limit: the bevel is sharp_and_shallow's).
 constexpr Vector2 translucent_run[] = {{80, 100},  {250, 100}, {420, 100}, {600, 160},
@@ -1488,6 +1502,21 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, arc_of_points, 1, CAIRO_LINE_CAP_BUTT,
                                          CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"PolylineOfSmallTurns",
+                   [] { draw_polyline(small_turns, 24, 1, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, small_turns, 1, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ThickBevelsOfSmallTurns",
+                   [] {
+                       draw_stroke(small_turns, 24, Stroke{60, CAP_BUTT, JOIN_BEVEL, 4}, white,
+                                   false);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, small_turns, 60, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_BEVEL, false);
                    }},
         SmoothCase{"ThickCurveOfGentleTurns",
                    [] {
