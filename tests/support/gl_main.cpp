@@ -24,9 +24,11 @@ void upload_test_camera(float x, float y) {
     if (camera_ubo == 0) {
         glCreateBuffers(1, &camera_ubo);
         glNamedBufferStorage(camera_ubo, sizeof camera, nullptr, GL_DYNAMIC_STORAGE_BIT);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 0, camera_ubo);
     }
     glNamedBufferSubData(camera_ubo, 0, sizeof camera, camera);
+    // Bound at every upload: an earlier test of the process may have left the library's camera
+    // or a block of its own at the binding.
+    glBindBufferBase(GL_UNIFORM_BUFFER, 0, camera_ubo);
 }
 
 bool resize_test_window(int width, int height, double timeout_seconds) {
