@@ -913,6 +913,20 @@ static bool outline(const Vector2 *points, uint32_t count, Outline *out) {
     return true;
 }
 
+// Corner i moved half a pixel in along its miter, no further than the miter limit allows: where
+// the fringes of its two edges begin.
+static Vector2 inset_corner(const Outline &o, uint32_t i) {
+    uint32_t n = static_cast<uint32_t>(o.at.count);
+    Vector2 n0 = o.normals.items[(i + n - 1) % n], n1 = o.normals.items[i];
+    float denom = 1.0f + n0.x * n1.x + n0.y * n1.y;
+    Vector2 m = scale(add(n0, n1), 0.5f / std::fmax(denom, 1e-6f));
+    float length = std::sqrt(m.x * m.x + m.y * m.y);
+    if (length > 0.5f * shape_miter_limit) {
+        m = scale(m, 0.5f * shape_miter_limit / length);
+    }
+    return sub(o.at.items[i], m);
+}
+
 // A convex polygon, smooth: its outline moved half a pixel in, filled, and a fringe from there to
 // half a pixel out whose coverage falls from 1 to 0, which is each pixel's share to within the
 // 11/255 a linear ramp is off at 45 degrees. The fill and the fringe share their corners, so a
@@ -927,14 +941,7 @@ static void smooth_convex(Batch *batch, const Vector2 *points, uint32_t count, V
     uint32_t n = static_cast<uint32_t>(at.count);
     GrowList<Vector2> inner = {};
     for (uint32_t i = 0; i < n; i++) {
-        Vector2 n0 = normals.items[(i + n - 1) % n], n1 = normals.items[i];
-        float denom = 1.0f + n0.x * n1.x + n0.y * n1.y;
-        Vector2 m = scale(add(n0, n1), 0.5f / std::fmax(denom, 1e-6f));
-        float length = std::sqrt(m.x * m.x + m.y * m.y);
-        if (length > 0.5f * shape_miter_limit) {
-            m = scale(m, 0.5f * shape_miter_limit / length);
-        }
-        grow_list_append(&inner, sub(at.items[i], m));
+        grow_list_append(&inner, inset_corner(o, i));
     }
     // Half a pixel out from corner i along edge k's normal: the fringe's outer corners, the same
     // floats for the edge's quad and the corner's wedge.
@@ -1207,14 +1214,7 @@ static void smooth_concave(Batch *batch, const Vector2 *points, uint32_t count, 
             grow_list_append(&inner, meet(i, -0.5f, -0.5f));
             continue;
         }
-        Vector2 n0 = normals.items[(i + n - 1) % n], n1 = normals.items[i];
-        float denom = 1.0f + n0.x * n1.x + n0.y * n1.y;
-        Vector2 m = scale(add(n0, n1), 0.5f / std::fmax(denom, 1e-6f));
-        float length = std::sqrt(m.x * m.x + m.y * m.y);
-        if (length > 0.5f * shape_miter_limit) {
-            m = scale(m, 0.5f * shape_miter_limit / length);
-        }
-        grow_list_append(&inner, sub(at.items[i], m));
+        grow_list_append(&inner, inset_corner(o, i));
     }
     // The inside, cut into triangles by ear clipping with the points where the fringes and the
     // rhombuses meet on its edges as corners of their own, so every piece meets its neighbours

@@ -192,6 +192,14 @@ void cairo_path(cairo_t *cr, const Vector2 (&points)[N]) {
     }
 }
 
+// The closed polygon through the points, filled by cairo's default, the non-zero rule.
+template <size_t N>
+void cairo_fill_path(cairo_t *cr, const Vector2 (&points)[N]) {
+    cairo_path(cr, points);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 struct CairoCase {
     const char *name;
     void (*draw)();
@@ -403,29 +411,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   cairo_fill(cr);
                               }},
                     CairoCase{"ConcavePolygon", [] { draw_polygon(arrow, 8, white); },
-                              [](cairo_t *cr) {
-                                  cairo_path(cr, arrow);
-                                  cairo_close_path(cr);
-                                  cairo_fill(cr);
-                              }},
+                              [](cairo_t *cr) { cairo_fill_path(cr, arrow); }},
                     CairoCase{"Star", [] { draw_polygon(pentagram, 5, white); },
-                              [](cairo_t *cr) {
-                                  cairo_path(cr, pentagram);
-                                  cairo_close_path(cr);
-                                  cairo_fill(cr);
-                              }},
+                              [](cairo_t *cr) { cairo_fill_path(cr, pentagram); }},
                     CairoCase{"BowTie", [] { draw_polygon(bow_tie, 4, white); },
-                              [](cairo_t *cr) {
-                                  cairo_path(cr, bow_tie);
-                                  cairo_close_path(cr);
-                                  cairo_fill(cr);
-                              }},
+                              [](cairo_t *cr) { cairo_fill_path(cr, bow_tie); }},
                     CairoCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
-                              [](cairo_t *cr) {
-                                  cairo_path(cr, heptagon);
-                                  cairo_close_path(cr);
-                                  cairo_fill(cr);
-                              }}),
+                              [](cairo_t *cr) { cairo_fill_path(cr, heptagon); }}),
     [](const testing::TestParamInfo<CairoCase> &param) { return param.param.name; });
 
 struct CircleCase {
@@ -816,23 +808,11 @@ INSTANTIATE_TEST_SUITE_P(
                             cairo_fill(cr);
                         }},
         TranslucentCase{"ConcavePolygon", [](Vector4 c) { draw_polygon(arrow, 8, c); },
-                        [](cairo_t *cr) {
-                            cairo_path(cr, arrow);
-                            cairo_close_path(cr);
-                            cairo_fill(cr);
-                        }},
+                        [](cairo_t *cr) { cairo_fill_path(cr, arrow); }},
         TranslucentCase{"Star", [](Vector4 c) { draw_polygon(pentagram, 5, c); },
-                        [](cairo_t *cr) {
-                            cairo_path(cr, pentagram);
-                            cairo_close_path(cr);
-                            cairo_fill(cr);
-                        }},
+                        [](cairo_t *cr) { cairo_fill_path(cr, pentagram); }},
         TranslucentCase{"Polygon", [](Vector4 c) { draw_polygon(heptagon, 7, c); },
-                        [](cairo_t *cr) {
-                            cairo_path(cr, heptagon);
-                            cairo_close_path(cr);
-                            cairo_fill(cr);
-                        }}),
+                        [](cairo_t *cr) { cairo_fill_path(cr, heptagon); }}),
     [](const testing::TestParamInfo<TranslucentCase> &param) { return param.param.name; });
 
 // Faults: shapes in a batch of their own (drawn before or after every sprite, whatever the call
@@ -1425,11 +1405,7 @@ INSTANTIATE_TEST_SUITE_P(
                        cairo_fill(cr);
                    }},
         SmoothCase{"ConvexPolygon", [] { draw_polygon(heptagon, 7, white); },
-                   [](cairo_t *cr) {
-                       cairo_path(cr, heptagon);
-                       cairo_close_path(cr);
-                       cairo_fill(cr);
-                   }},
+                   [](cairo_t *cr) { cairo_fill_path(cr, heptagon); }},
         SmoothCase{"HorizontalLine",
                    [] { draw_line({100.3f, 200.5f}, {700.2f, 200.5f}, 9, white); },
                    [](cairo_t *cr) {
@@ -1533,24 +1509,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          CAIRO_LINE_JOIN_MITER, false);
                    }},
         SmoothCase{"ConcavePolygon", [] { draw_polygon(arrow, 8, white); },
-                   [](cairo_t *cr) {
-                       cairo_path(cr, arrow);
-                       cairo_close_path(cr);
-                       cairo_fill(cr);
-                   }},
+                   [](cairo_t *cr) { cairo_fill_path(cr, arrow); }},
         // Through its own edges: the non-zero rule fills its middle.
         SmoothCase{"Star", [] { draw_polygon(pentagram, 5, white); },
-                   [](cairo_t *cr) {
-                       cairo_path(cr, pentagram);
-                       cairo_close_path(cr);
-                       cairo_fill(cr);
-                   }},
+                   [](cairo_t *cr) { cairo_fill_path(cr, pentagram); }},
         SmoothCase{"BowTie", [] { draw_polygon(bow_tie, 4, white); },
-                   [](cairo_t *cr) {
-                       cairo_path(cr, bow_tie);
-                       cairo_close_path(cr);
-                       cairo_fill(cr);
-                   }}),
+                   [](cairo_t *cr) { cairo_fill_path(cr, bow_tie); }}),
     [](const testing::TestParamInfo<SmoothCase> &param) { return param.param.name; });
 
 // The sum of a frame's coverage, in pixels.
