@@ -171,7 +171,7 @@ struct DrawBreaks {
     uint32_t clip;    // set_clip or clear_clip to another rectangle while sprites are queued
     uint32_t target;  // begin_render_target or end_render_target with anything queued
     uint32_t camera;  // set_camera with anything queued
-    uint32_t full;    // a batch's capacity reached
+    uint32_t full;    // a batch's capacity reached (a software rasteriser: 512 smooth shapes)
     uint32_t resource; // what queued draws use updated, resampled or freed, or pixels read back
     uint32_t effect;   // set_sprite_effect to another, or its uniforms changed, while queued
     uint32_t mesh;    // draw_sprite_mesh or draw_tile_map with anything queued beneath it

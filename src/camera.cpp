@@ -18,6 +18,8 @@ struct CameraBlock {
 static_assert(sizeof(CameraBlock) == 128, "the camera block is two mat4s");
 
 static Camera2D current_camera = {};
+// Bumped whenever the library binds a camera block or puts a program's back.
+static uint64_t camera_changes = 0;
 // One buffer for the window and one for targets: rewriting a buffer that queued draws still read
 // makes the driver wait for them, and a frame with a target switches between the two.
 static GLuint window_block = 0, target_block = 0;
@@ -95,6 +97,7 @@ static void upload(Camera2D camera, const RenderTarget *target) {
         glNamedBufferSubData(block, 0, sizeof data, &data);
     }
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, block);
+    camera_changes += 1;
 }
 
 void set_camera(Camera2D camera) {
@@ -130,6 +133,7 @@ void camera_end_target() {
     } else {
         glBindBufferBase(GL_UNIFORM_BUFFER, 0, buffer);
     }
+    camera_changes += 1;
 }
 
 // The buffer at uniform binding 0, where every camera block is read from; 0 for none.
@@ -145,6 +149,17 @@ bool library_camera_bound() {
     }
     GLuint bound = bound_camera_block();
     return bound != 0 && (bound == window_block || bound == target_block);
+}
+
+float camera_pixels_per_unit() {
+    static uint64_t asked_frame = UINT64_MAX, asked_changes = UINT64_MAX;
+    static float pixels = 1.0f;
+    if (asked_frame != frame_number() || asked_changes != camera_changes) {
+        asked_frame = frame_number();
+        asked_changes = camera_changes;
+        pixels = library_camera_bound() ? std::fabs(current_camera.zoom) : 1.0f;
+    }
+    return pixels;
 }
 
 // Once a frame: asking GL at every run would cost each draw a query.

@@ -42,6 +42,10 @@ bool library_camera_bound();
 // Asserts, at the first sprite draw of a frame, that binding 0 holds a camera block at all: the
 // library's or the program's own. Without one every vertex lands at the origin, a black window.
 void check_camera_bound();
+// The pixels a world unit spans under the camera drawn through: the library camera's zoom, or 1
+// under a program's own block (whose projection the library does not read). Asked of GL once a
+// frame and after each camera or target change, not at every shape.
+float camera_pixels_per_unit();
 uint64_t frame_number(); // flush_batches calls so far (batch.cpp)
 
 // Whether a batch's queued draws sample the texture: a sprite batch's open run

@@ -6,7 +6,7 @@
 // smooth_convex, smooth_concave, smooth_crossing). Hard-edged (set_shape_antialias(false)):
 // solid geometry on texture 0, its white texel, four corners a record through
 // push_sprite_corners, drawn as triangles 0, 1, 2 and 0, 2, 3. Leaves to the sprite renderer: storage, runs, flushing and its set-up assertion.
-#include "vantrel.h"
+#include "canvas.h" // and vantrel.h
 
 #include <algorithm>
 #include <cmath>
@@ -396,6 +396,40 @@ static void stroke_geometry(Batch *batch, const Vector2 *points, uint32_t count,
 static void smooth_stroke(Batch *batch, const Vector2 *points, uint32_t count, Stroke stroke,
                           Vector4 colour, bool closed);
 
+// IN PIXELS. Smooth strokes and fills are built with fringes half a pixel either side of their
+// outlines and with tolerances in pixels (a join's reach, an arc's chords). Under a zoomed camera
+// their points are taken into pixels first (times the pixels a world unit spans), the geometry
+// is built there, and its records are taken back into the world as they are written: a fringe
+// stays one pixel wide at any zoom, where in world units a camera's zoom of 2.5 blurred it over
+// 2.5 pixels and one of 0.6 left them a stair. At a zoom of 1 nothing is scaled. Rotation
+// keeps pixels' size, so only the zoom counts.
+static float units_per_pixel = 1.0f; // for the geometry being built; 1: built in world units
+
+static GrowList<Vector2> pixel_points = {};
+
+// `points` in pixels, for the geometry built next: themselves at a zoom of 1.
+static const Vector2 *begin_pixels(const Vector2 *points, uint32_t count) {
+    float zoom = camera_pixels_per_unit();
+    if (zoom == 1.0f) {
+        return points;
+    }
+    units_per_pixel = 1.0f / zoom;
+    pixel_points.count = 0;
+    for (uint32_t i = 0; i < count; i++) {
+        grow_list_append(&pixel_points, scale(points[i], zoom));
+    }
+    return pixel_points.items;
+}
+
+static void end_pixels() {
+    units_per_pixel = 1.0f;
+}
+
+// A corner built in pixels, back in the world.
+static inline Vector2 to_world(Vector2 p) {
+    return units_per_pixel == 1.0f ? p : scale(p, units_per_pixel);
+}
+
 void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 colour,
                  bool closed) {
     Batch *batch = shape_batch();
@@ -420,7 +454,10 @@ void draw_stroke(const Vector2 *points, uint32_t count, Stroke stroke, Vector4 c
         return;
     }
     if (shape_antialias) {
-        smooth_stroke(batch, points, count, stroke, colour, closed);
+        const Vector2 *pixels = begin_pixels(points, count);
+        stroke.thickness /= units_per_pixel;
+        smooth_stroke(batch, pixels, count, stroke, colour, closed);
+        end_pixels();
         return;
     }
     stroke_geometry(batch, points, count, stroke, colour, closed);
@@ -433,8 +470,10 @@ void draw_polyline(const Vector2 *points, uint32_t count, float thickness, Vecto
 }
 
 // Smooth geometry: four corners in the sprite's order and each corner's coverage, interpolated.
-static void push_geometry(Batch *batch, const Vector2 c[4], const float coverage[4],
+static void push_geometry(Batch *batch, const Vector2 corners[4], const float coverage[4],
                           Vector4 colour) {
+    const Vector2 c[4] = {to_world(corners[0]), to_world(corners[1]), to_world(corners[2]),
+                          to_world(corners[3])};
     const float words[12] = {c[0].x,      c[0].y,      c[1].x,      c[1].y,
                              c[2].x,      c[2].y,      c[3].x,      c[3].y,
                              coverage[0], coverage[1], coverage[2], coverage[3]};
@@ -504,13 +543,16 @@ static void body(Batch *batch, const Segment &s, Vector2 on_line, const Cut &fro
     Vector2 polygon[10];
     uint32_t count = 0;
     for (uint32_t i = 0; i < from.count; i++) {
-        polygon[count++] = from.at[i];
+        polygon[count++] = to_world(from.at[i]);
     }
     for (uint32_t i = to.count; i-- > 0;) {
-        polygon[count++] = to.at[i];
+        polygon[count++] = to_world(to.at[i]);
     }
+    // Across in half thicknesses is the same measured in the world: the normal grows as the
+    // points shrink.
+    n = scale(n, 1.0f / units_per_pixel);
     if (from.bitten || to.bitten) {
-        Vector2 middle = sub(on_line, scale(s.dir, 0.5f * s.length));
+        Vector2 middle = to_world(sub(on_line, scale(s.dir, 0.5f * s.length)));
         for (uint32_t i = 0; i < count; i += 2) {
             Vector2 c1 = polygon[(i + 1) % count], c2 = polygon[(i + 2) % count];
             if (i + 1 == count) {
@@ -535,7 +577,8 @@ static void body(Batch *batch, const Segment &s, Vector2 on_line, const Cut &fro
 static void flat_end(Batch *batch, Vector2 back, Vector2 front, const Segment &s,
                      const Profile &w, Vector4 colour) {
     Vector2 nb = scale(s.normal, w.b);
-    Vector2 c0 = add(back, nb), c1 = add(front, nb), c2 = sub(front, nb), c3 = sub(back, nb);
+    Vector2 c0 = to_world(add(back, nb)), c1 = to_world(add(front, nb)),
+            c2 = to_world(sub(front, nb)), c3 = to_world(sub(back, nb));
     const float words[12] = {c0.x, c0.y, c1.x, c1.y, c2.x, c2.y, c3.x, c3.y,
                              w.b / w.h, 0.0f, 0.0f, 1.5f};
     push_shape_record(batch, words, colour);
@@ -1168,7 +1211,8 @@ void draw_triangle(Vector2 a, Vector2 b, Vector2 c, Vector4 colour) {
     }
     if (shape_antialias) {
         const Vector2 corners[3] = {a, b, c};
-        smooth_convex(batch, corners, 3, colour);
+        smooth_convex(batch, begin_pixels(corners, 3), 3, colour);
+        end_pixels();
         return;
     }
     push(batch, a, b, c, c, colour);
@@ -1606,11 +1650,16 @@ void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
     }
     if (!convex(points, count)) {
         if (shape_antialias && !crosses_itself(points, count)) {
-            smooth_concave(batch, points, count, colour);
+            smooth_concave(batch, begin_pixels(points, count), count, colour);
+            end_pixels();
             return;
         }
-        if (shape_antialias && smooth_crossing(batch, points, count, colour)) {
-            return;
+        if (shape_antialias) {
+            bool filled = smooth_crossing(batch, begin_pixels(points, count), count, colour);
+            end_pixels();
+            if (filled) {
+                return;
+            }
         }
         fill_nonzero(batch, points, count, colour);
         return;
@@ -1626,7 +1675,8 @@ void draw_polygon(const Vector2 *points, uint32_t count, Vector4 colour) {
         return;
     }
     if (shape_antialias) {
-        smooth_convex(batch, points, count, colour);
+        smooth_convex(batch, begin_pixels(points, count), count, colour);
+        end_pixels();
         return;
     }
     // The fan from the first point, two of its triangles a record.

@@ -65,6 +65,13 @@ static GLuint white_texture = 0;
 // (DriverChoices::pipeline_flushes).
 static constexpr uint32_t sprites_per_pipeline_flush = 2048;
 static uint32_t sprites_since_pipeline_flush = 0;
+// A run of smooth shapes also ends its draw every shapes_per_pipeline_draw records there: the
+// driver hands its raster threads only whole draws, and a shape's record costs them many times a
+// one-pixel sprite's, so a draw of 4096 of them left the threads idle while the next was set up
+// and the last one alone at the frame's end. Alternating runs on four cores, LP_NUM_THREADS=4:
+// the 10k-point plot 8.7 to 7.7 ms a frame, 10k 2-px lines 14.8 to 13.2 (256: 12.6, with the
+// plot no faster), 1000 circles of radii 4 to 60 1% slower, within noise.
+static constexpr uint32_t shapes_per_pipeline_draw = 512;
 
 // Under the library's camera every vertex has w = 1, so interpolating without perspective gives
 // the same values, and llvmpipe then skips a division per input and pixel: the fill-bound 416
@@ -569,7 +576,8 @@ void push_shape_record(Batch *batch, const float words[12], Vector4 colour) {
     std::memcpy(&third, words + 8, sizeof third);
     uint32_t packed = pack_tint(colour);
     const SpriteRun *run = static_cast<const SpriteRun *>(batch->user_data);
-    if (run->texture != shape_run || batch_would_overflow(batch, 1)) {
+    if (run->texture != shape_run || batch_would_overflow(batch, 1) ||
+        (run->choices.pipeline_flushes && batch->vertex_count >= shapes_per_pipeline_draw)) {
         queue_in_new_run(batch, shape_run,
                          run->texture != shape_run ? DRAW_BREAK_TEXTURE : DRAW_BREAK_FULL, first,
                          second, third, packed);

@@ -1783,16 +1783,25 @@ void draw_shapes_through(Camera2D camera) {
     draw_circle_outline(world({300.6f, 60.2f}), 30.1f / zoom, 3.4f / zoom, white);
 }
 
-// Strokes of more than two points, a bevelled one with butt ends and a one-pixel polyline, as
-// draw_shapes_through gives its shapes: their sides and flat ends are measured in pixels too.
-// (Only where the camera keeps the scale: their joins' fringes are half a pixel of the world.)
+// Strokes of more than two points (a bevelled one with butt ends, a one-pixel polyline, a closed
+// one of round joins), a triangle and a concave polygon, as draw_shapes_through gives its
+// shapes: their slabs, joins, fringes and flat ends are measured in pixels too.
 void draw_bent_strokes_through(Camera2D camera) {
     auto world = [&](Vector2 screen) { return screen_to_world(camera, screen); };
+    float zoom = camera.zoom;
     const Vector2 bent[] = {world({20.4f, 200.3f}), world({90.8f, 250.6f}), world({30.2f, 290.1f})};
-    draw_stroke(bent, 3, Stroke{4.2f, CAP_BUTT, JOIN_BEVEL, 4}, white, false);
+    draw_stroke(bent, 3, Stroke{4.2f / zoom, CAP_BUTT, JOIN_BEVEL, 4}, white, false);
     const Vector2 turns[] = {world({670.3f, 300.8f}), world({780.6f, 340.2f}),
                              world({690.9f, 420.4f}), world({770.1f, 560.7f})};
-    draw_polyline(turns, 4, 1.0f, white, false);
+    draw_polyline(turns, 4, 1.0f / zoom, white, false);
+    const Vector2 loop[] = {world({440.2f, 380.7f}), world({540.6f, 420.3f}),
+                            world({470.9f, 470.2f})};
+    draw_stroke(loop, 3, Stroke{6.3f / zoom, CAP_BUTT, JOIN_ROUND, 4}, white, true);
+    draw_triangle(world({120.6f, 330.2f}), world({260.3f, 360.8f}), world({150.1f, 440.5f}),
+                  white);
+    const Vector2 notch[] = {world({300.4f, 200.2f}), world({420.8f, 250.6f}),
+                             world({300.9f, 300.3f}), world({340.2f, 250.4f})};
+    draw_polygon(notch, 4, white);
 }
 
 // How two frames differ: pixels further apart than 3/255, the worst, and the edge pixels (partly
@@ -1825,6 +1834,23 @@ TEST_P(SmoothUnderCamera, ShapesCoverThePixelsTheyCoverOnScreen) {
     });
     FrameDifference d = compare_frames(got, expected);
     EXPECT_GT(d.edges, 1500) << "the shapes' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
+                         << d.worst;
+}
+
+// Fault: a join's or a fill's fringe, or a join's tolerance, half a pixel of the world, so that a
+// zoomed camera widens or narrows it. The bent strokes, the triangle and the polygon cover the
+// pixels they cover drawn on screen.
+TEST_P(SmoothUnderCamera, BentStrokesAndFillsCoverThePixelsTheyCoverOnScreen) {
+    Camera2D camera = GetParam().camera;
+    Frame expected = render([] { draw_bent_strokes_through(Camera2D{}); });
+    SetUp();
+    Frame got = render([&] {
+        set_camera(camera);
+        draw_bent_strokes_through(camera);
+    });
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 1000) << "the shapes' edge pixels";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
                          << d.worst;
 }

@@ -24,6 +24,7 @@ struct Frame {
     std::vector<uint8_t> pixels;
     size_t flushes = 0;
     std::set<std::string> sprite_programs;
+    uint32_t full_breaks = 0; // draws ended at the batch's capacity or, there, a shapes' draw's
 };
 
 class DriverChoices : public vt::GlStateTest {
@@ -97,6 +98,7 @@ class DriverChoices : public vt::GlStateTest {
             draw_scene(font, target, own_block);
             flush_batches();
             frame.flushes = recorder.count("glFlush");
+            frame.full_breaks = frame_stats().breaks.full;
             std::string program = "0";
             for (const std::string &call : recorder.calls) {
                 if (call.rfind("glUseProgram(", 0) == 0) {
@@ -147,6 +149,14 @@ class DriverChoices : public vt::GlStateTest {
         draw_text(font, "Software, or hardware? fi ffl AVA", Vector2{380.4f, 180.7f}, white);
         Matrix turned = MatrixMultiply(turn(0.3f), MatrixTranslate(420, 230, 0));
         draw_text_trans(font, "turned text", turned, Vector4{1, 0.8f, 0.2f, 1});
+        // A translucent one-pixel zigzag of 900 points: more pieces than one shapes' draw holds
+        // on a software rasteriser, so its draws end there and nowhere on the other side.
+        std::vector<Vector2> zigzag;
+        for (int i = 0; i < 900; i++) {
+            zigzag.push_back(Vector2{20.3f + 0.84f * i, i % 2 == 0 ? 470.2f : 520.7f});
+        }
+        draw_polyline(zigzag.data(), static_cast<uint32_t>(zigzag.size()), 1.0f,
+                      Vector4{0.4f, 0.9f, 1, 0.6f}, false);
 
         set_blend_mode(BLEND_ADD);
         for (int i = 0; i < 3000; i++) {
@@ -188,11 +198,14 @@ TEST_F(DriverChoices, SoftwareAndHardwareChoicesDrawTheSamePixels) {
 
     // Each side took its own path: llvmpipe's flushes, and its white-run, solid-run and affine
     // programs beside the tinted one, against no flush and the tinted program alone; the smooth
-    // shapes' programs draw on both: the one for any kind (the circle and the line in one run)
-    // and the one for boxes alone (the circle in the render target).
+    // shapes' programs draw on both: the one for any kind (the circle and the line in one run),
+    // the one for boxes alone (the circle in the render target) and the one for strokes' pieces
+    // (the zigzag), which only llvmpipe's side draws 512 records at a time.
     EXPECT_GT(software.flushes, 0u);
     EXPECT_EQ(hardware.flushes, 0u);
-    EXPECT_EQ(hardware.sprite_programs.size(), 3u) << "the tinted program and the shapes' two";
+    EXPECT_GE(software.full_breaks, 1u) << "the zigzag's pieces in draws of 512";
+    EXPECT_EQ(hardware.full_breaks, 0u);
+    EXPECT_EQ(hardware.sprite_programs.size(), 4u) << "the tinted program and the shapes' three";
     EXPECT_EQ(software.sprite_programs.size(), hardware.sprite_programs.size() + 5)
         << "tinted, white and solid, with and without perspective";
 
