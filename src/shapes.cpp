@@ -630,13 +630,150 @@ static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Ve
     }
 }
 
+// EXACT CORNERS. Where a miter join's pieces carry their coverage at their corners, each corner
+// takes the share of a pixel centred on it that the stroke covers there, not a plateau of 1 and
+// a fringe of 0: at a tip or an inner corner the two edges' shares multiply, and a stroke a
+// pixel or two wide is all tip and corner. The pixel is taken as the disc of its area, which a
+// camera's rotation leaves as it is (the records are in the world's units, the pixels on the
+// screen's axes); against the square it is within 6/255 on a straight edge at any angle.
+struct JoinOutline {
+    Vector2 at[6]; // the segments' halves either side, to the far ends, round the joint
+};
+
+// atan2 to 1e-5 radians (an odd polynomial on the octant) for the sectors below: with std::atan2
+// a 10k-point zigzag of sharp one-pixel miters took 90 ms to queue, with this 50.
+static float quick_atan2(float y, float x) {
+    float ax = std::fabs(x), ay = std::fabs(y);
+    float high = std::fmax(ax, ay);
+    if (high == 0.0f) {
+        return 0.0f;
+    }
+    float t = std::fmin(ax, ay) / high, t2 = t * t;
+    float r = ((-0.0464964749f * t2 + 0.15931422f) * t2 - 0.327622764f) * t2 * t + t;
+    if (ay > ax) {
+        r = static_cast<float>(M_PI / 2) - r;
+    }
+    if (x < 0.0f) {
+        r = static_cast<float>(M_PI) - r;
+    }
+    return y < 0.0f ? -r : r;
+}
+
+// Twice the signed area of the unit-area disc about the origin inside the triangle (0, a, b).
+static float disc_wedge(Vector2 a, Vector2 b) {
+    constexpr float r2 = static_cast<float>(1.0 / M_PI);
+    Vector2 d = sub(b, a);
+    // |a + t d|^2 = r2 at t = (-ad -+ root) / dd.
+    float dd = d.x * d.x + d.y * d.y, ad = a.x * d.x + a.y * d.y;
+    float disc = ad * ad - dd * (a.x * a.x + a.y * a.y - r2);
+    float cuts[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+    uint32_t count = 1;
+    if (disc > 0.0f && dd > 0.0f) {
+        float root = std::sqrt(disc);
+        for (float t : {(-ad - root) / dd, (-ad + root) / dd}) {
+            if (t > 0.0f && t < 1.0f) {
+                cuts[count++] = t;
+            }
+        }
+    }
+    cuts[count++] = 1.0f;
+    float twice = 0.0f;
+    for (uint32_t i = 0; i + 1 < count; i++) {
+        Vector2 p = add(a, scale(d, cuts[i])), q = add(a, scale(d, cuts[i + 1]));
+        Vector2 m = scale(add(p, q), 0.5f);
+        float cross = p.x * q.y - p.y * q.x;
+        if (m.x * m.x + m.y * m.y <= r2) {
+            twice += cross;
+        } else {
+            twice += r2 * quick_atan2(cross, p.x * q.x + p.y * q.y);
+        }
+    }
+    return twice;
+}
+
+// A miter join's outline about `at`, n_in and n_out the outer side's normals: from the far end
+// of `in` round the outer miter point to the far end of `out` and back by the inner one.
+static JoinOutline miter_outline(Vector2 at, const Segment &in, const Segment &out, Vector2 n_in,
+                                 Vector2 n_out, float denom, float h) {
+    Vector2 m = scale(add(n_in, n_out), h / denom);
+    Vector2 back = sub(at, scale(in.dir, in.length)), front = add(at, scale(out.dir, out.length));
+    return JoinOutline{{add(back, scale(n_in, h)), add(at, m), add(front, scale(n_out, h)),
+                        sub(front, scale(n_out, h)), sub(at, m), sub(back, scale(n_in, h))}};
+}
+
+// The share of the pixel centred on `centre` that the outline covers: the sum over its edges
+// holds for an outline that is not convex (the inner corner) as for one that is.
+static float covered(const JoinOutline &o, Vector2 centre) {
+    float twice = 0.0f;
+    for (uint32_t i = 0; i < 6; i++) {
+        twice += disc_wedge(sub(o.at[i], centre), sub(o.at[i + 1 < 6 ? i + 1 : 0], centre));
+    }
+    return std::fmin(1.0f, 0.5f * std::fabs(twice));
+}
+
+// A point of a join's pieces with the coverage it carries.
+struct Corner {
+    Vector2 at;
+    float coverage;
+};
+
+static Corner exact_corner(const JoinOutline &o, Vector2 at) {
+    return Corner{at, covered(o, at)};
+}
+
+[[gnu::always_inline]] static inline void piece(Batch *batch, Corner c0, Corner c1, Corner c2,
+                                                Corner c3, Vector4 colour) {
+    piece(batch, c0.at, c1.at, c2.at, c3.at, c0.coverage, c1.coverage, c2.coverage, c3.coverage,
+          colour);
+}
+
+// A rhombus where two edges' shares multiply (an inner corner's uncovered shares), from `whole`
+// where both are whole (or both 0) through its side corners to `none`, about `centre` where the
+// edges cross, drawn as triangles exact at their corners. Against the product of two straight
+// falls, four triangles about the centre are 16/255 out halfway along each spoke. Where the
+// edges meet at a right angle or wider, six triangles, two of their corners on the diagonal
+// from whole to none 0.45 of the way from the centre, come within 13; at a sharper tip the
+// product itself is off (a 45-degree tip covers an eighth of its pixel, the product a quarter)
+// and the centre, exact, is the corner to keep: four triangles about it, and its spoke to whole
+// split halfway. `beside`, if given, are two more corners, each making a triangle with whole and
+// a side corner, that ride in the records about whole.
+static void rhombus_pieces(Batch *batch, Corner whole, Corner side_in, Vector2 none,
+                           Corner side_out, Vector2 centre, bool sharp, bool outer,
+                           const Corner *beside, const JoinOutline &o, Vector4 colour) {
+    auto about_whole = [&](Corner next) {
+        if (beside != nullptr) {
+            piece(batch, whole, beside[0], side_in, next, colour);
+            piece(batch, whole, next, side_out, beside[1], colour);
+        } else {
+            piece(batch, whole, side_in, next, side_out, colour);
+        }
+    };
+    if (sharp) {
+        // Beyond a tip the far corner comes in a fifth of the way (outside both slabs: nothing
+        // is left uncovered that they would cover); an inner corner's is the slabs' own.
+        Corner far = exact_corner(o, outer ? add(centre, scale(sub(none, centre), 0.8f)) : none);
+        Corner core = exact_corner(o, scale(add(whole.at, centre), 0.5f));
+        Corner middle = exact_corner(o, centre);
+        about_whole(core);
+        piece(batch, core, side_in, middle, side_out, colour);
+        piece(batch, middle, side_in, far, side_out, colour);
+        return;
+    }
+    Corner p = exact_corner(o, add(centre, scale(sub(whole.at, centre), 0.45f)));
+    Corner q = exact_corner(o, add(centre, scale(sub(none, centre), 0.45f)));
+    about_whole(p);
+    piece(batch, p, side_in, q, side_out, colour);
+    piece(batch, q, side_in, exact_corner(o, none), side_out, colour);
+}
+
 // The largest turn a join leaves unfilled (smooth_join): its sine, and for a bevel or a round
 // join the most that a miter reaches past them, in pixels.
 static constexpr float gentle_turn = 0.125f, gentle_reach = 1.0f / 64.0f;
 
 // A join's cuts and what fills its outer side, for strokes of a pixel or more. The inner side
 // ends both slabs on the line through the joint and the inner miter points. The outer side: a
-// miter's slabs end on the plateau's miter point, half a pixel inside the stroke's, and a bevel
+// miter's slabs end on the rhombus about its tip (EXACT CORNERS), or where a segment is too
+// short for that on the plateau's miter point, half a pixel inside the stroke's, and a bevel
 // from half a pixel beyond the stroke's miter point along either normal closes it, as
 // smooth_convex's corners do; a bevel's outline has two corners, each moved in (plateau) and
 // out (fringe) along its own miter; a round join is an arc. A segment too short for that (the
@@ -673,12 +810,16 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         *start_out = *end_in;
         return;
     }
-    if (w.h == 0.5f) {
-        // One pixel, the plot's line, every join alike and cheap: each slab ends square at the
-        // joint on the outer half and on the line through the joint and the inner miter point
-        // at b on the inner half, and a bevel of the stroke's cross-section fills the outer
-        // side: no pixel blended twice, three records a segment where the general join takes
-        // a dozen (a miter's tip and the sum near a sharp inner corner are left out).
+    // One pixel: the rhombus about a miter's tip (below) reaches 1 / sin(turn) from the joint.
+    float sine2 = 1.0f - dot * dot;
+    if (w.h == 0.5f && !(shared && miter && sine2 * reach * reach >= 1.0f)) {
+        // One pixel, the plot's line, cheap where a miter is not drawn whole: each slab ends
+        // square at the joint on the outer half and on the line through the joint and the inner
+        // miter point at b on the inner half, and a bevel of the stroke's cross-section fills
+        // the outer side: no pixel blended twice, three records a segment (a miter's tip and
+        // the sum near a sharp inner corner are left out). A miter whose segments are long
+        // enough for the rhombus about its tip is the general join's below, tip and inner
+        // corner exact at their corners; a plot's segments seldom are.
         Edge e_in = butt(at, in, w.b), e_out = butt(at, out, w.b);
         if (!shared) {
             *end_in = Cut{{e_in.left, e_in.right, {}, {}, {}}, 2, false};
@@ -743,13 +884,16 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     }
     Vector2 inner_a = sub(at, scale(bisector, w.a / denom));
     Vector2 inner_b = sub(at, scale(bisector, w.b / denom));
+    JoinOutline outline = {};
+    if (miter) {
+        outline = miter_outline(at, in, out, n_in, n_out, denom, w.h);
+    }
     // Near the inner corner both sides' edges cross a pixel: there the coverage is the sum of
     // what each side's edge leaves in, over the rhombus where both are within half a pixel
     // (2 at the plateau's corner, 0 at the fringe's). A slab alone there is up to 40/255 short.
     // x_in is where the plateau's edge of `in` meets the fringe's edge of `out`, and x_out the
     // other way round; the slabs end on them. A turn of under about 18 degrees leaves no such
     // rhombus worth drawing, and its corners run off towards infinity.
-    float sine2 = 1.0f - dot * dot;
     Vector2 x_in = {}, x_out = {};
     bool rhombus = dot < 0.95f && sine2 > 1e-6f;
     if (rhombus) {
@@ -791,6 +935,7 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         }
         return bitten;
     };
+    Corner inner_whole = {}, inner_in = {}, inner_out = {};
     if (rhombus) {
         // At the inner corner itself the notch leaves a pixel uncovered by its opening angle's
         // share of a turn (a quarter at a right angle), which the sum overstates as wide notches
@@ -800,12 +945,59 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
         // As at a polygon's reflex corner: from a right angle on, the plateau's corner is whole.
         float whole = 1.0f + std::fmax(0.0f, 1.0f - open / static_cast<float>(M_PI / 2.0));
-        piece(batch, corner, inner_a, x_in, inner_b, k, whole, 1, 0, colour);
-        piece(batch, x_out, inner_a, corner, inner_b, 1, whole, k, 0, colour);
+        if (miter) {
+            inner_whole = exact_corner(outline, inner_a);
+            inner_in = exact_corner(outline, x_in);
+            inner_out = exact_corner(outline, x_out);
+            rhombus_pieces(batch, inner_whole, inner_in, inner_b, inner_out, corner,
+                           dot < 0.0f, false, nullptr, outline, colour);
+        } else {
+            piece(batch, corner, inner_a, x_in, inner_b, k, whole, 1, 0, colour);
+            piece(batch, x_out, inner_a, corner, inner_b, 1, whole, k, 0, colour);
+        }
     }
     if (miter) {
         Vector2 outer_a = add(at, scale(bisector, w.a / denom));
         Vector2 tip = add(at, scale(bisector, w.h / denom));
+        if (sine2 > 1e-6f) {
+            // Near the tip the two outer edges' shares multiply, over the rhombus where both are
+            // within half a pixel: from the plateau's miter point outer_a, where both are whole,
+            // to the fringe's, where both are 0, r_in and r_out its side corners where the
+            // fringe of one meets the plateau of the other. Each slab ends on the rhombus (it is
+            // exact out to the other's plateau) and rhombus_pieces covers it; ended on the line
+            // from outer_a to half a pixel past the tip, as where a segment is too short for the
+            // rhombus, a slab was 31/255 over at a 2-px right angle.
+            float alpha = (w.b - w.a * dot) / sine2, beta = (w.a - w.b * dot) / sine2;
+            Vector2 r_in = add(at, add(scale(n_in, alpha), scale(n_out, beta)));
+            Vector2 r_out = add(at, add(scale(n_in, beta), scale(n_out, alpha)));
+            Vector2 d = sub(r_in, at);
+            if (d.x * d.x + d.y * d.y <= reach * reach) {
+                Vector2 far = add(tip, scale(bisector, (w.b - w.h) / denom));
+                Corner whole = rhombus && w.a == 0.0f ? inner_whole
+                                                      : exact_corner(outline, outer_a);
+                Corner side_in = exact_corner(outline, r_in);
+                Corner side_out = exact_corner(outline, r_out);
+                if (rhombus && w.a == 0.0f) {
+                    // One pixel: the joint and the inner rhombus's corner on the centre line
+                    // both lie on the line through the slab's middle that its fan is drawn
+                    // from, and the rasteriser, snapping, leaves a pixel on that line in
+                    // neither of two such edges (a hole of 130/255 eight pixels back). The slab
+                    // ends on r_in and x_in, and a triangle either side fills the rest.
+                    *end_in = cut({r_in, x_in, inner_b});
+                    *start_out = cut({r_out, x_out, inner_b});
+                    end_in->bitten = start_out->bitten = true;
+                    const Corner beside[2] = {inner_in, inner_out};
+                    rhombus_pieces(batch, whole, side_in, far, side_out, tip, dot < 0.0f, true,
+                                   beside, outline, colour);
+                    return;
+                }
+                *end_in = inner_cut(cut({r_in, outer_a, inner_b}), x_in);
+                *start_out = inner_cut(cut({r_out, outer_a, inner_b}), x_out);
+                rhombus_pieces(batch, whole, side_in, far, side_out, tip, dot < 0.0f, true,
+                               nullptr, outline, colour);
+                return;
+            }
+        }
         Vector2 q_in = add(tip, scale(n_in, 0.5f)), q_out = add(tip, scale(n_out, 0.5f));
         *end_in = inner_cut(cut({q_in, outer_a, inner_b}), x_in);
         *start_out = inner_cut(cut({q_out, outer_a, inner_b}), x_out);

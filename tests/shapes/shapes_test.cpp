@@ -640,6 +640,32 @@ const bool small_turns_made = [] {
     return true;
 }();
 
+// Zigzags of sharp miters at fractional points, as a plot of a noisy signal turns: one from
+// `start` along `heading` (radians) whose segments of `length` turn by +-`first` degrees for
+// `first_count` segments, then by +-`second` degrees.
+template <size_t N>
+void make_zigzag(Vector2 (&points)[N], Vector2 start, double heading, double length, double first,
+                 size_t first_count, double second) {
+    double x = start.x, y = start.y;
+    for (size_t i = 0; i < N; i++) {
+        points[i] = Vector2{static_cast<float>(x), static_cast<float>(y)};
+        double half = 0.5 * (i < first_count ? first : second) * M_PI / 180.0;
+        double angle = heading + (i % 2 ? -half : half);
+        x += length * std::cos(angle);
+        y += length * std::sin(angle);
+    }
+}
+
+// One pixel, turns of 90 degrees and then 135 (within the miter limit: their miters are drawn).
+Vector2 right_and_sharp_turns[25];
+// Two pixels, turns of 45 degrees, steeply down the window.
+Vector2 turns_of_45_degrees[17];
+const bool zigzags_made = [] {
+    make_zigzag(right_and_sharp_turns, {60.37f, 300.61f}, 0.21, 37.3, 90, 12, 135);
+    make_zigzag(turns_of_45_degrees, {253.78f, 12.58f}, 1.1, 43.7, 45, 17, 45);
+    return true;
+}();
+
 // A straight run through collinear points, miters, and a repeat (its turns all stay within the
 // miter limit: the bevel is sharp_and_shallow's).
 constexpr Vector2 translucent_run[] = {{80, 100},  {250, 100}, {420, 100}, {600, 160},
@@ -758,6 +784,28 @@ INSTANTIATE_TEST_SUITE_P(
                             cairo_move_to(cr, 100.3, 500.6);
                             cairo_line_to(cr, 650.8, 120.2);
                             cairo_stroke(cr);
+                        }},
+        // Three rows of it, for enough pixels that a one-pixel stroke covers nearly whole.
+        TranslucentCase{"OnePixelZigzag",
+                        [](Vector4 c) {
+                            for (float dy : {-150.0f, 0.0f, 150.0f}) {
+                                Vector2 row[std::size(right_and_sharp_turns)];
+                                for (size_t i = 0; i < std::size(row); i++) {
+                                    row[i] = Vector2{right_and_sharp_turns[i].x,
+                                                     right_and_sharp_turns[i].y + dy};
+                                }
+                                draw_polyline(row, std::size(row), 1, c, false);
+                            }
+                        },
+                        [](cairo_t *cr) {
+                            cairo_set_line_width(cr, 1);
+                            for (double dy : {-150.0, 0.0, 150.0}) {
+                                cairo_save(cr);
+                                cairo_translate(cr, 0, dy);
+                                cairo_path(cr, right_and_sharp_turns);
+                                cairo_restore(cr);
+                                cairo_stroke(cr);
+                            }
                         }},
         TranslucentCase{"ClosedPolylineRepeatingItsFirstPoint",
                         [](Vector4 c) {
@@ -1502,6 +1550,20 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, arc_of_points, 7.5, CAIRO_LINE_CAP_ROUND,
                                          CAIRO_LINE_JOIN_BEVEL, false);
+                   }},
+        // A one-pixel zigzag of right angles and of 135-degree turns: their miters' tips, and
+        // the inner corners where both segments cross a pixel.
+        SmoothCase{"OnePixelZigzagOfSharpMiters",
+                   [] { draw_polyline(right_and_sharp_turns, 25, 1, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, right_and_sharp_turns, 1, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"TwoPixelZigzagOf45DegreeTurns",
+                   [] { draw_polyline(turns_of_45_degrees, 17, 2, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, turns_of_45_degrees, 2, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_MITER, false);
                    }},
         SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
                    [](cairo_t *cr) {
