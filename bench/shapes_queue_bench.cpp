@@ -137,8 +137,10 @@ void BM_floor_plot(benchmark::State &state) {
 }
 
 // Empties the sprite batch before `records` more would make it flush: the vertex work alone.
+// Well under its capacity, since on a software rasteriser a run of smooth shapes ends its draw
+// at 512 records.
 inline void keep_from_flushing(uint32_t records) {
-    if (sprite_batch->vertex_count + records + 1 >= sprite_batch->capacity) {
+    if (sprite_batch->vertex_count + records + 1 >= 256) {
         benchmark::ClobberMemory();
         sprite_batch->vertex_count = 0;
         sprite_batch->cursor = sprite_batch->vertices;
