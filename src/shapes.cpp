@@ -637,7 +637,8 @@ static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Ve
 // camera's rotation leaves as it is (the records are in the world's units, the pixels on the
 // screen's axes); against the square it is within 6/255 on a straight edge at any angle.
 struct JoinOutline {
-    Vector2 at[6]; // the segments' halves either side, to the far ends, round the joint
+    Vector2 at[7]; // the segments' halves either side, to the far ends, round the joint
+    uint32_t count;
 };
 
 // atan2 to 1e-5 radians (an odd polynomial on the octant) for the sectors below: with std::atan2
@@ -698,15 +699,30 @@ static JoinOutline miter_outline(Vector2 at, const Segment &in, const Segment &o
     Vector2 m = scale(add(n_in, n_out), h / denom);
     Vector2 back = sub(at, scale(in.dir, in.length)), front = add(at, scale(out.dir, out.length));
     return JoinOutline{{add(back, scale(n_in, h)), add(at, m), add(front, scale(n_out, h)),
-                        sub(front, scale(n_out, h)), sub(at, m), sub(back, scale(n_in, h))}};
+                        sub(front, scale(n_out, h)), sub(at, m), sub(back, scale(n_in, h))},
+                       6};
+}
+
+// The same with a bevel: its line from the outer corner of `in` to that of `out`.
+static JoinOutline bevel_outline(Vector2 at, const Segment &in, const Segment &out, Vector2 n_in,
+                                 Vector2 n_out, float denom, float h) {
+    JoinOutline o = miter_outline(at, in, out, n_in, n_out, denom, h);
+    Vector2 outer_out = add(at, scale(n_out, h));
+    o.at[1] = add(at, scale(n_in, h));
+    for (uint32_t i = 6; i > 2; i--) {
+        o.at[i] = o.at[i - 1];
+    }
+    o.at[2] = outer_out;
+    o.count = 7;
+    return o;
 }
 
 // The share of the pixel centred on `centre` that the outline covers: the sum over its edges
 // holds for an outline that is not convex (the inner corner) as for one that is.
 static float covered(const JoinOutline &o, Vector2 centre) {
     float twice = 0.0f;
-    for (uint32_t i = 0; i < 6; i++) {
-        twice += disc_wedge(sub(o.at[i], centre), sub(o.at[i + 1 < 6 ? i + 1 : 0], centre));
+    for (uint32_t i = 0; i < o.count; i++) {
+        twice += disc_wedge(sub(o.at[i], centre), sub(o.at[i + 1 < o.count ? i + 1 : 0], centre));
     }
     return std::fmin(1.0f, 0.5f * std::fabs(twice));
 }
@@ -764,6 +780,33 @@ static void rhombus_pieces(Batch *batch, Corner whole, Corner side_in, Vector2 n
     about_whole(p);
     piece(batch, p, side_in, q, side_out, colour);
     piece(batch, q, side_in, exact_corner(o, none), side_out, colour);
+}
+
+// A bevel's two outer corners, where its line meets either side, each a tip of its own: the
+// rhombus about it between the side's and the bevel's plateau and fringe lines, as a miter's
+// (whole on both plateaus, `side` on the side's fringe, `edge` on the bevel's, `none` on both
+// fringes). None where the two rhombi would overlap along the bevel, as on a thin stroke's.
+struct BevelCorners {
+    Vector2 corner[2], whole[2], side[2], edge[2], none[2];
+};
+
+static bool bevel_corners(Vector2 at, Vector2 n_in, Vector2 n_out, Vector2 u, float h,
+                          BevelCorners *b) {
+    const Vector2 normals[2] = {n_in, n_out};
+    for (int i = 0; i < 2; i++) {
+        Vector2 n = normals[i], p = add(at, scale(n, h));
+        float c = n.x * u.x + n.y * u.y;
+        // x = p + alpha n + beta u lies d_n past the side and d_u past the bevel for
+        // alpha = (d_n - c d_u) / (1 - c^2), beta = (d_u - c d_n) / (1 - c^2).
+        float apart = 0.5f / (1.0f - c), together = 0.5f / (1.0f + c);
+        b->corner[i] = p;
+        b->whole[i] = sub(p, scale(add(n, u), together));
+        b->none[i] = add(p, scale(add(n, u), together));
+        b->side[i] = add(p, scale(sub(n, u), apart));
+        b->edge[i] = sub(p, scale(sub(n, u), apart));
+    }
+    Vector2 along = sub(b->corner[1], b->corner[0]), gap = sub(b->edge[1], b->edge[0]);
+    return gap.x * along.x + gap.y * along.y > 0.0f;
 }
 
 // The cosine of the gentlest turn whose miter is drawn as rhombi exact at their corners
@@ -892,8 +935,19 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     Vector2 inner_a = sub(at, scale(bisector, w.a / denom));
     Vector2 inner_b = sub(at, scale(bisector, w.b / denom));
     JoinOutline outline = {};
+    BevelCorners bevel = {};
+    float bisector_length = std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y);
+    Vector2 u = scale(bisector, 1.0f / bisector_length);
+    bool exact_bevel = !miter && kind != JOIN_ROUND && dot <= exact_turn &&
+                       bevel_corners(at, n_in, n_out, u, w.h, &bevel);
+    if (exact_bevel) {
+        Vector2 d = sub(bevel.side[0], at);
+        exact_bevel = d.x * d.x + d.y * d.y <= reach * reach;
+    }
     if (exact) {
         outline = miter_outline(at, in, out, n_in, n_out, denom, w.h);
+    } else if (exact_bevel) {
+        outline = bevel_outline(at, in, out, n_in, n_out, denom, w.h);
     }
     // Near the inner corner both sides' edges cross a pixel: there the coverage is the sum of
     // what each side's edge leaves in, over the rhombus where both are within half a pixel
@@ -952,7 +1006,7 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
         // As at a polygon's reflex corner: from a right angle on, the plateau's corner is whole.
         float whole = 1.0f + std::fmax(0.0f, 1.0f - open / static_cast<float>(M_PI / 2.0));
-        if (exact) {
+        if (exact || exact_bevel) {
             inner_whole = exact_corner(outline, inner_a);
             inner_in = exact_corner(outline, x_in);
             inner_out = exact_corner(outline, x_out);
@@ -1021,11 +1075,30 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         round_piece(batch, inner_a, at, n_in, n_out, sub(in.dir, out.dir), w, colour);
         return;
     }
+    if (exact_bevel) {
+        // Each corner a rhombus exact at its corners (EXACT CORNERS), the slab ending on its
+        // edge along the bevel's plateau; between them the bevel's own fringe and the plateau
+        // from the inner corner. At 120 and 135 degrees a 2 to 8-px bevel came within 16 to
+        // 19/255 of cairo beyond its own error, where it was 20 to 28 off.
+        *end_in = inner_cut(cut({bevel.side[0], bevel.whole[0], inner_a, inner_b}), x_in);
+        *start_out = inner_cut(cut({bevel.side[1], bevel.whole[1], inner_a, inner_b}), x_out);
+        Corner whole[2], edge[2];
+        for (int i = 0; i < 2; i++) {
+            whole[i] = exact_corner(outline, bevel.whole[i]);
+            edge[i] = exact_corner(outline, bevel.edge[i]);
+            rhombus_pieces(batch, whole[i], exact_corner(outline, bevel.side[i]), bevel.none[i],
+                           edge[i], bevel.corner[i], false, true, nullptr, outline, colour);
+        }
+        piece(batch, whole[0], edge[0], edge[1], whole[1], colour);
+        // The plateau is whole: a disc the pixel's area reaches past half a pixel inside the
+        // edges (0.98 at the plateau's corners), and interpolated over a sharp bevel's plateau
+        // that left pixels inside it short.
+        piece(batch, inner_a, bevel.whole[0], bevel.whole[1], bevel.whole[1], 1, 1, 1, 1, colour);
+        return;
+    }
     // The bevel's corners at the segments' ends, each moved along its miter between the
     // segment's side and the bevel's line: in to the plateau, out to the fringe's edge on the
     // side and on the bevel.
-    float l = std::sqrt(bisector.x * bisector.x + bisector.y * bisector.y);
-    Vector2 u = scale(bisector, 1.0f / l);
     Vector2 p_in = add(at, scale(n_in, w.h)), p_out = add(at, scale(n_out, w.h));
     auto inset = [&](Vector2 corner, Vector2 n) {
         return sub(corner, scale(add(n, u), 0.5f / (1.0f + n.x * u.x + n.y * u.y)));

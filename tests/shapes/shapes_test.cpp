@@ -660,9 +660,12 @@ void make_zigzag(Vector2 (&points)[N], Vector2 start, double heading, double len
 Vector2 right_and_sharp_turns[25];
 // Two pixels, turns of 45 degrees, steeply down the window.
 Vector2 turns_of_45_degrees[17];
+// Three pixels, turns of 135 degrees, for bevels.
+Vector2 turns_of_135_degrees[25];
 const bool zigzags_made = [] {
     make_zigzag(right_and_sharp_turns, {60.37f, 300.61f}, 0.21, 37.3, 90, 12, 135);
     make_zigzag(turns_of_45_degrees, {253.78f, 12.58f}, 1.1, 43.7, 45, 17, 45);
+    make_zigzag(turns_of_135_degrees, {331.58f, 123.79f}, 1.2, 41.3, 135, 25, 135);
     return true;
 }();
 
@@ -1564,6 +1567,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [](cairo_t *cr) {
                        cairo_stroke_path(cr, turns_of_45_degrees, 2, CAIRO_LINE_CAP_BUTT,
                                          CAIRO_LINE_JOIN_MITER, false);
+                   }},
+        SmoothCase{"ThreePixelBevelsOf135DegreeTurns",
+                   [] {
+                       draw_stroke(turns_of_135_degrees, 25, Stroke{3, CAP_BUTT, JOIN_BEVEL, 4},
+                                   white, false);
+                   },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, turns_of_135_degrees, 3, CAIRO_LINE_CAP_BUTT,
+                                         CAIRO_LINE_JOIN_BEVEL, false);
                    }},
         SmoothCase{"ThinPolyline", [] { draw_polyline(zigzag, 5, 0.5f, white, false); },
                    [](cairo_t *cr) {
