@@ -778,6 +778,12 @@ static void rhombus_pieces(Batch *batch, Corner whole, Corner side_in, Vector2 n
     piece(batch, q, side_in, exact_corner(o, none), side_out, colour);
 }
 
+// The cosine of the gentlest turn whose miter is drawn as rhombi exact at their corners
+// (EXACT CORNERS), about 22 degrees: below it a blunt tip's coverage is nearer one edge's than
+// the product, and the plateau-and-fringe pieces did as well (a 1-px miter of 20 degrees within
+// 17/255 of cairo beyond its own error either way) or better (an 8-px one 12 against 15).
+static constexpr float exact_turn = 0.93f;
+
 // The largest turn a join leaves unfilled (smooth_join): its sine, and for a bevel or a round
 // join the most that a miter reaches past them, in pixels.
 static constexpr float gentle_turn = 0.125f, gentle_reach = 1.0f / 64.0f;
@@ -824,7 +830,8 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     }
     // One pixel: the rhombus about a miter's tip (below) reaches 1 / sin(turn) from the joint.
     float sine2 = 1.0f - dot * dot;
-    if (w.h == 0.5f && !(shared && miter && sine2 * reach * reach >= 1.0f)) {
+    bool exact = miter && dot <= exact_turn;
+    if (w.h == 0.5f && !(shared && exact && sine2 * reach * reach >= 1.0f)) {
         // One pixel, the plot's line, cheap where a miter is not drawn whole: each slab ends
         // square at the joint on the outer half and on the line through the joint and the inner
         // miter point at b on the inner half, and a bevel of the stroke's cross-section fills
@@ -897,7 +904,7 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     Vector2 inner_a = sub(at, scale(bisector, w.a / denom));
     Vector2 inner_b = sub(at, scale(bisector, w.b / denom));
     JoinOutline outline = {};
-    if (miter) {
+    if (exact) {
         outline = miter_outline(at, in, out, n_in, n_out, denom, w.h);
     }
     // Near the inner corner both sides' edges cross a pixel: there the coverage is the sum of
@@ -957,7 +964,7 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
         float k = 1.0f - open / (2.0f * static_cast<float>(M_PI));
         // As at a polygon's reflex corner: from a right angle on, the plateau's corner is whole.
         float whole = 1.0f + std::fmax(0.0f, 1.0f - open / static_cast<float>(M_PI / 2.0));
-        if (miter) {
+        if (exact) {
             inner_whole = exact_corner(outline, inner_a);
             inner_in = exact_corner(outline, x_in);
             inner_out = exact_corner(outline, x_out);
@@ -971,7 +978,7 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     if (miter) {
         Vector2 outer_a = add(at, scale(bisector, w.a / denom));
         Vector2 tip = add(at, scale(bisector, w.h / denom));
-        if (sine2 > 1e-6f) {
+        if (exact && sine2 > 1e-6f) {
             // Near the tip the two outer edges' shares multiply, over the rhombus where both are
             // within half a pixel: from the plateau's miter point outer_a, where both are whole,
             // to the fringe's, where both are 0, r_in and r_out its side corners where the
