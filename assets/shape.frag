@@ -7,7 +7,8 @@
 // derivatives of those coordinates turn them into pixels, so the camera's zoom and rotation hold.
 // SHAPE_KIND, defined by the library after the #version line: 2 to 6 for a run of that kind
 // alone, which compiles the other kinds out (llvmpipe would run every kind's code under a mask);
-// 1 for a run of geometry and strokes' pieces alone; 0 for a run of any kinds.
+// 1 for a run of geometry and strokes' pieces alone, 7 for one with round joins' or caps'
+// fringes among them (a plot's run then skips their arithmetic); 0 for a run of any kinds.
 #ifndef SHAPE_KIND
 #define SHAPE_KIND 0
 #endif
@@ -57,6 +58,14 @@ float edge(float d, vec2 g) {
     return edge_pixels(d / l, s / l);
 }
 
+// How far inside its tangent an arc of radius r (the shape's units) lies on average over a
+// pixel's width: 1 / 24r in pixels, taken into the shape's units by the area a pixel spans, so
+// that a camera's zoom does not move the edge.
+float arc_correction(float r) {
+    float units_squared = abs(px.x * py.y - px.y * py.x);
+    return units_squared / (24.0 * r);
+}
+
 // A box of half extents h centred on the origin, its corners rounded by r (0: square, where
 // the two edges' shares multiply, which is exact for an upright box).
 float box(vec2 p, vec2 h, float r) {
@@ -66,7 +75,7 @@ float box(vec2 p, vec2 h, float r) {
         float l = length(q);
         // Within a pixel the arc falls short of its tangent by x^2 / 2r, 1 / 24r on average over
         // a pixel's width: without that, a circle of radius 2 had 2% more ink than its area.
-        return edge(l - r + 1.0 / (24.0 * r), sign(p) * q / l);
+        return edge(l - r + arc_correction(r), sign(p) * q / l);
     }
     return edge(a.x - h.x, vec2(1.0, 0.0)) * edge(a.y - h.y, vec2(0.0, 1.0));
 }
@@ -182,7 +191,12 @@ void main() {
         coverage = segment(v_local, v_shape.x, v_shape.y, v_shape.z, true);
     } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 6) && (SHAPE_KIND == 6 || v_kind == 6)) {
         coverage = disc(v_disc, v_shape, v_hole);
-    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 1) && v_kind == 1) {
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 7) && v_kind == 7) {
+        // A round join's or cap's fringe: the disc of radius v_coverage about the joint, as a
+        // box's round corner is measured.
+        float l = max(length(v_local), 1e-6);
+        coverage = edge(l - v_coverage + arc_correction(v_coverage), v_local / l);
+    } else if ((SHAPE_KIND == 0 || SHAPE_KIND == 1 || SHAPE_KIND == 7) && v_kind == 1) {
         // Across in half thicknesses; along, a flat end's fall (constant -1 elsewhere: whole).
         coverage = slab(v_local.y, 1.0, vec2(0.0, 1.0)) * edge(v_local.x, vec2(1.0, 0.0));
     }

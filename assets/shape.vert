@@ -18,9 +18,9 @@
 // (|n.x| + |n.y|) / 2 px for the edges' pixel normal n, 0.64 px on average over the angles. A
 // disc hands over its own coordinates and their gradient in pixels (shape.frag's ON DISCS), and
 // its quad reaches the footprint of the edge where the disc touches each side.
-// SHAPE_KIND as in shape.frag: 2 to 5 for a run of that kind alone, whose program compiles the
-// other kinds out (llvmpipe shades vertices as it shades pixels, every branch under a mask); 0
-// for a run of any kinds.
+// SHAPE_KIND as in shape.frag: 2 to 6 for a run of that kind alone, whose program compiles the
+// other kinds out (llvmpipe shades vertices as it shades pixels, every branch under a mask); 1
+// and 7 for a run of geometry and strokes' pieces alone; 0 for a run of any kinds.
 #ifndef SHAPE_KIND
 #define SHAPE_KIND 0
 #endif
@@ -42,7 +42,7 @@ out float v_coverage;     // geometry's interpolated coverage
 flat out vec4 v_shape;    // what the fragment shader measures against, by kind
 flat out float v_hole;    // a box ring's hole corner radius; a disc's pixels a unit
 flat out int v_kind;      // 0 geometry, 1 a stroke's piece, 2 box, 3 ellipse, 4 segment,
-                          // 5 round-capped segment, 6 disc
+                          // 5 round-capped segment, 6 disc, 7 a round piece's fringe
 noperspective out vec2 v_pixels; // a segment's along and across from its middle, in w px
 noperspective out vec4 v_disc;   // a disc's own coordinates, and their gradient in pixels
 flat out vec4 v_tint;     // one colour a record
@@ -80,7 +80,7 @@ void main() {
     vec2 position;
     v_pixels = vec2(0.0);
     v_disc = vec4(0.0);
-    if (SHAPE_KIND == 1 || (SHAPE_KIND == 0 && kind < 2.0)) {
+    if (SHAPE_KIND == 1 || SHAPE_KIND == 7 || (SHAPE_KIND == 0 && kind < 2.0)) {
         v_kind = 0;
         position = vec2(word(base + 2 * corner), word(base + 2 * corner + 1));
         v_coverage = word(base + 8 + corner);
@@ -98,9 +98,16 @@ void main() {
             if (kind < 1.375) {
                 v_local = vec2(-1.0, dot(position, vec2(word(base + 8), word(base + 9))) -
                                          word(base + 10));
-            } else {
+            } else if (kind < 1.625) {
                 v_local = vec2(corner == 0 || corner == 3 ? -0.5 : 0.5,
                                (corner < 2 ? 1.0 : -1.0) * word(base + 8));
+            } else {
+                // 1.75, a round join's or cap's fringe: the disc of radius word 10 about words
+                // 8-9, exact (shape.frag's ring); the radius rides in v_coverage, the same at
+                // every corner.
+                v_kind = 7;
+                v_local = position - vec2(word(base + 8), word(base + 9));
+                v_coverage = word(base + 10);
             }
         }
     } else {

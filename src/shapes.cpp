@@ -624,7 +624,19 @@ static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Ve
         if (w.a > 0.0f) {
             piece(batch, apex, last_a, next_a, next_a, p, p, p, p, colour);
         }
-        piece(batch, last_a, last_b, next_b, next_a, p, 0, 0, p, colour);
+        if (w.h >= 0.5f) {
+            // The fringe's coverage from the distance to `at`, exact: a linear fall from a to b
+            // was 11/255 off at 45 degrees, and 21 where a rim point sat outside the arc.
+            const Vector2 c[4] = {to_world(last_a), to_world(last_b), to_world(next_b),
+                                  to_world(next_a)};
+            Vector2 centre = to_world(at);
+            const float words[12] = {c[0].x,   c[0].y,   c[1].x, c[1].y, c[2].x, c[2].y,
+                                     c[3].x,   c[3].y,   centre.x, centre.y,
+                                     w.h * units_per_pixel, 1.75f};
+            push_shape_record(batch, words, colour);
+        } else {
+            piece(batch, last_a, last_b, next_b, next_a, p, 0, 0, p, colour);
+        }
         last_a = next_a;
         last_b = next_b;
     }

@@ -42,10 +42,11 @@ struct SpriteRun {
     // them unused (white_runs, solid_runs, affine).
     GLuint programs[run_kinds_count][2];
     // assets/shape.vert and shape.frag for the smooth shapes' runs: [0] for any mix of kinds,
-    // [1] to [5] for runs of boxes, ellipses, segments, round-capped segments or discs alone.
-    GLuint shape_programs[7];
+    // [1] to [5] for runs of boxes, ellipses, segments, round-capped segments or discs alone, [6]
+    // for geometry and strokes' pieces alone and [7] for those with round pieces' fringes.
+    GLuint shape_programs[8];
     // The same, compiled for the blend modes whose coverage goes into the alpha alone.
-    GLuint shape_alpha_programs[7];
+    GLuint shape_alpha_programs[8];
 };
 static_assert(alignof(SpriteRun) <= alignof(max_align_t), "calloc must align a SpriteRun");
 
@@ -201,11 +202,11 @@ Batch *create_sprite_batch() {
     // shaders compiled for that kind alone (1000 circles: a frame 1.6x as long with all kinds
     // compiled into the fragment shader; the vertex shader's kinds as well since segments are
     // measured there).
-    const char *kinds[7] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
+    const char *kinds[8] = {"#define SHAPE_KIND 0\n", "#define SHAPE_KIND 2\n",
                             "#define SHAPE_KIND 3\n", "#define SHAPE_KIND 4\n",
                             "#define SHAPE_KIND 5\n", "#define SHAPE_KIND 6\n",
-                            "#define SHAPE_KIND 1\n"};
-    for (int k = 0; k < 7; k++) {
+                            "#define SHAPE_KIND 1\n", "#define SHAPE_KIND 7\n"};
+    for (int k = 0; k < 8; k++) {
         GLuint vertex_shader =
             load_sprite_shader(asset_path("shape.vert").text, GL_VERTEX_SHADER, kinds[k]);
         run->shape_programs[k] = create_program(
@@ -271,21 +272,22 @@ static constexpr GLint shape_half_viewport_location = 1021;
 
 // A smooth shapes' run's program: the one for its records' kind (word 11) when they all share
 // it, the one for geometry and strokes' pieces when all are those (word 11 below 2, a corner's
-// coverage or a piece's kind), else the one for any kind. Asked once a run, at its flush, as the
-// tints are.
+// coverage or a piece's kind; with round pieces' fringes, 1.75, among them the one that computes
+// those too), else the one for any kind. Asked once a run, at its flush, as the tints are.
 static GLuint shape_run_program(const Batch *batch, const SpriteRun *run) {
     const uint8_t *kind = batch->vertices + 11 * sizeof(float);
     float first = 0.0f;
     std::memcpy(&first, kind, sizeof first);
-    bool same = true, geometry = first < 2.0f;
+    bool same = true, geometry = first < 2.0f, rounds = first == 1.75f;
     for (uint32_t i = 1; i < batch->vertex_count && (same || geometry); i++) {
         float other;
         std::memcpy(&other, kind + i * sizeof(SpriteRecord), sizeof other);
         same = same && other == first;
         geometry = geometry && other < 2.0f;
+        rounds = rounds || other == 1.75f;
     }
     if (geometry) {
-        return run->shape_programs[6];
+        return run->shape_programs[rounds ? 7 : 6];
     }
     if (!same) {
         return run->shape_programs[0];
@@ -309,7 +311,7 @@ static bool shape_coverage_in_alpha() {
 
 // The run's program compiled for the coverage in the alpha alone, where the blend mode allows.
 static GLuint shape_alpha_program(const SpriteRun *run, GLuint program) {
-    for (int k = 0; k < 7 && shape_coverage_in_alpha(); k++) {
+    for (int k = 0; k < 8 && shape_coverage_in_alpha(); k++) {
         if (run->shape_programs[k] == program) {
             return run->shape_alpha_programs[k];
         }

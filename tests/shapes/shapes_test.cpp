@@ -1515,6 +1515,12 @@ INSTANTIATE_TEST_SUITE_P(
                        cairo_stroke_path(cr, zigzag, 9.5, CAIRO_LINE_CAP_BUTT,
                                          CAIRO_LINE_JOIN_MITER, true);
                    }},
+        SmoothCase{"ThickStrokeOfRoundJoinsAndCaps",
+                   [] { draw_stroke(zigzag, 5, Stroke{30, CAP_ROUND, JOIN_ROUND, 4}, white, false); },
+                   [](cairo_t *cr) {
+                       cairo_stroke_path(cr, zigzag, 30, CAIRO_LINE_CAP_ROUND,
+                                         CAIRO_LINE_JOIN_ROUND, false);
+                   }},
         SmoothCase{"StrokeOfRoundJoinsAndCaps",
                    [] {
                        draw_stroke(zigzag, 5, Stroke{17, CAP_ROUND, JOIN_ROUND, 4}, white, false);
@@ -1795,6 +1801,16 @@ void draw_shapes_through(Camera2D camera) {
     draw_circle_outline(world({300.6f, 60.2f}), 30.1f / zoom, 3.4f / zoom, white);
 }
 
+// Rounded boxes, which keep the world's axes, drawn as draw_shapes_through gives its shapes.
+void draw_boxes_through(Camera2D camera) {
+    auto world = [&](Vector2 screen) { return screen_to_world(camera, screen); };
+    float zoom = camera.zoom;
+    draw_rounded_rect(world({480.3f, 80.6f}), Vector2{90.2f / zoom, 50.7f / zoom}, 6.3f / zoom,
+                      white);
+    draw_rounded_rect_outline(world({650.7f, 90.2f}), Vector2{80.4f / zoom, 60.3f / zoom},
+                              9.1f / zoom, 2.6f / zoom, white);
+}
+
 // Strokes of more than two points (a bevelled one with butt ends, a one-pixel polyline, a closed
 // one of round joins), a triangle and a concave polygon, as draw_shapes_through gives its
 // shapes: their slabs, joins, fringes and flat ends are measured in pixels too.
@@ -1847,6 +1863,24 @@ TEST_P(SmoothUnderCamera, ShapesCoverThePixelsTheyCoverOnScreen) {
     FrameDifference d = compare_frames(got, expected);
     EXPECT_GT(d.edges, 1500) << "the shapes' edge pixels";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
+                         << d.worst;
+}
+
+// Fault: a rounded corner's arc correction (how far an arc falls inside its tangent over a pixel)
+// in the world's units, so that a zoom moves the corner's edge. Rounded boxes under a zoom cover
+// the pixels they cover drawn on screen.
+TEST_F(SmoothShapes, RoundedBoxesUnderAZoomCoverThePixelsTheyCoverOnScreen) {
+    Camera2D camera{{400, 300}, {100, 80}, 0.0f, 2.5f};
+    Frame expected = render([] { draw_boxes_through(Camera2D{}); });
+    SetUp();
+    Frame got = render([&] {
+        set_camera(camera);
+        draw_boxes_through(camera);
+    });
+    set_camera(Camera2D{});
+    FrameDifference d = compare_frames(got, expected);
+    EXPECT_GT(d.edges, 300) << "the boxes' edge pixels";
+    EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the boxes drawn on screen, at worst "
                          << d.worst;
 }
 
