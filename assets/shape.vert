@@ -99,7 +99,9 @@ void main() {
                 v_local = vec2(-1.0, dot(position, vec2(word(base + 8), word(base + 9))) -
                                          word(base + 10));
             } else if (kind < 1.625) {
-                v_local = vec2(corner == 0 || corner == 3 ? -0.5 : 0.5,
+                // 1.5625: only the fall's half beyond the end, its back corners at the end.
+                float back = kind < 1.53125 ? -0.5 : 0.0;
+                v_local = vec2(corner == 0 || corner == 3 ? back : 0.5,
                                (corner < 2 ? 1.0 : -1.0) * word(base + 8));
             } else {
                 // 1.75, a round join's or cap's fringe: the disc of radius word 10 about words

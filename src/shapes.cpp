@@ -574,13 +574,14 @@ static void body(Batch *batch, const Segment &s, Vector2 on_line, const Cut &fro
 }
 
 // A butt or square end: from the cut at `back` to `front`, half a pixel either side of the end.
+// outer_half: only the half beyond the end, back at the end itself (kind 1.5625).
 static void flat_end(Batch *batch, Vector2 back, Vector2 front, const Segment &s,
-                     const Profile &w, Vector4 colour) {
+                     const Profile &w, Vector4 colour, bool outer_half = false) {
     Vector2 nb = scale(s.normal, w.b);
     Vector2 c0 = to_world(add(back, nb)), c1 = to_world(add(front, nb)),
             c2 = to_world(sub(front, nb)), c3 = to_world(sub(back, nb));
     const float words[12] = {c0.x, c0.y, c1.x, c1.y, c2.x, c2.y, c3.x, c3.y,
-                             w.b / w.h, 0.0f, 0.0f, 1.5f};
+                             w.b / w.h, 0.0f, 0.0f, outer_half ? 1.5625f : 1.5f};
     push_shape_record(batch, words, colour);
 }
 
@@ -849,15 +850,28 @@ static void smooth_join(Batch *batch, Vector2 at, const Segment &in, const Segme
     float reach = 0.5f * std::fmin(in.length, out.length);
     bool shared = denom > 0.0f && w.b * w.b * (1.0f - dot) <= reach * reach * denom;
     bool left_inner = cross > 0.0f;
-    if (w.h < 0.5f) {
-        *end_in = butt_cut(at, in, w);
-        *start_out = butt_cut(at, out, w);
-        return;
-    }
     bool miter = kind == JOIN_MITER && denom >= 2.0f / (miter_limit * miter_limit);
     // A miter reaches h (1 - dot) / 2 cos(turn / 2) past a bevel, and a round join between them.
-    if (shared && dot > 0.0f && std::fabs(cross) <= gentle_turn &&
-        (miter || w.h * (1.0f - dot) <= gentle_reach * 2.0f * std::sqrt(0.5f * denom))) {
+    bool gentle = shared && dot > 0.0f && std::fabs(cross) <= gentle_turn &&
+                  (miter || w.h * (1.0f - dot) <= gentle_reach * 2.0f * std::sqrt(0.5f * denom));
+    if (w.h < 0.5f && !gentle) {
+        // Thinner than a pixel, no join: each segment ends square at the joint. Where its
+        // segments are long enough for a join, each also takes the half of a butt end's fall
+        // that lies beyond the joint, as a stroke's end does: without it a sharp turn left the
+        // pixel beyond both ends at 0 (a zigzag of right angles and 135-degree turns 129/255 off
+        // cairo at half a pixel, now 43; 215 at 0.999 px, now 132; 68 at a quarter, now 36).
+        // The miter's tip is still left out, and the ends overlap within the stroke's width on
+        // the turn's inner side. A plot's joints, too short, stay as they were: a record a
+        // segment.
+        *end_in = butt_cut(at, in, w);
+        *start_out = butt_cut(at, out, w);
+        if (shared) {
+            flat_end(batch, at, add(at, scale(in.dir, 0.5f)), in, w, colour, true);
+            flat_end(batch, at, sub(at, scale(out.dir, 0.5f)), out, w, colour, true);
+        }
+        return;
+    }
+    if (gentle) {
         // A turn this gentle (up to 7 degrees): both slabs end on the miter line, out to the
         // fringe on either side, and nothing fills the turn. Past that line each slab's share
         // is its own strip's, which the other strip's differs from only in wedges as wide as the

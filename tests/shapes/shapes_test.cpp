@@ -1611,6 +1611,47 @@ double ink(const Frame &frame) {
 // within 0.5% of pi r^2 from a radius of 2 to 500 (the largest a quarter, centred on the
 // window's corner); a line's and a polyline's within 2% of length times thickness from 0.25 to
 // 20 px.
+// Fault: a stroke thinner than a pixel ended square at each joint, so at a sharp turn the pixel
+// beyond both ends stayed empty (0 where cairo has 130 at half a pixel). About each joint of a
+// zigzag of right angles and 135-degree turns, every pixel cairo covers by a quarter or more
+// keeps at least half of cairo's coverage, at a quarter and at half a pixel. (Nearer a pixel the
+// miter's tip, still left out, is most of such a pixel.)
+TEST_F(SmoothShapes, ThinStrokesKeepThePixelsAtASharpTurn) {
+    static float thickness = 0.0f;
+    for (float t : {0.25f, 0.5f}) {
+        SCOPED_TRACE(t);
+        thickness = t;
+        SetUp();
+        Frame ours = render([] { draw_polyline(right_and_sharp_turns, 25, thickness, white, false); });
+        Frame theirs = render_cairo([](cairo_t *cr) {
+            cairo_stroke_path(cr, right_and_sharp_turns, thickness, CAIRO_LINE_CAP_BUTT,
+                              CAIRO_LINE_JOIN_MITER, false);
+        });
+        int checked = 0, short_of = 0;
+        std::string where;
+        for (size_t i = 1; i + 1 < std::size(right_and_sharp_turns); i++) {
+            int jx = static_cast<int>(right_and_sharp_turns[i].x);
+            int jy = static_cast<int>(right_and_sharp_turns[i].y);
+            for (int y = jy - 1; y <= jy + 1; y++) {
+                for (int x = jx - 1; x <= jx + 1; x++) {
+                    int o = ours.at(x, y), c = theirs.at(x, y);
+                    if (c < 64) {
+                        continue;
+                    }
+                    checked++;
+                    if (2 * o < c) {
+                        short_of++;
+                        where += "(" + std::to_string(x) + ", " + std::to_string(y) + ") " +
+                                 std::to_string(o) + " against " + std::to_string(c) + "; ";
+                    }
+                }
+            }
+        }
+        EXPECT_GT(checked, 20) << "pixels about the joints";
+        EXPECT_EQ(short_of, 0) << where;
+    }
+}
+
 TEST_F(SmoothShapes, InkMatchesTheArea) {
     struct Circle {
         Vector2 centre;
