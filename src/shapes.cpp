@@ -83,6 +83,9 @@ bool shape_antialias = true;
 // THE SMOOTH RECORDS, as assets/shape.vert reads their twelve words: word 11 is the kind.
 constexpr float shape_box = 2.0f, shape_ellipse = 3.0f, shape_segment = 4.0f,
                 shape_round_segment = 5.0f, shape_disc = 6.0f;
+// Strokes' pieces among the geometry (below 2): a flat end, the half of one beyond its end, a
+// round join's or cap's fringe.
+constexpr float shape_flat_end = 1.5f, shape_outer_end = 1.5625f, shape_round_fringe = 1.75f;
 
 // A disc of radius about centre, less a hole of hole_radius (0: filled): a circle or a ring,
 // measured in pixels by assets/shape.vert.
@@ -550,7 +553,9 @@ static void body(Batch *batch, const Segment &s, Vector2 on_line, const Cut &fro
     }
     // Across in half thicknesses is the same measured in the world: the normal grows as the
     // points shrink.
-    n = scale(n, 1.0f / units_per_pixel);
+    if (units_per_pixel != 1.0f) {
+        n = scale(n, 1.0f / units_per_pixel);
+    }
     if (from.bitten || to.bitten) {
         Vector2 middle = to_world(sub(on_line, scale(s.dir, 0.5f * s.length)));
         for (uint32_t i = 0; i < count; i += 2) {
@@ -581,7 +586,7 @@ static void flat_end(Batch *batch, Vector2 back, Vector2 front, const Segment &s
     Vector2 c0 = to_world(add(back, nb)), c1 = to_world(add(front, nb)),
             c2 = to_world(sub(front, nb)), c3 = to_world(sub(back, nb));
     const float words[12] = {c0.x, c0.y, c1.x, c1.y, c2.x, c2.y, c3.x, c3.y,
-                             w.b / w.h, 0.0f, 0.0f, outer_half ? 1.5625f : 1.5f};
+                             w.b / w.h, 0.0f, 0.0f, outer_half ? shape_outer_end : shape_flat_end};
     push_shape_record(batch, words, colour);
 }
 
@@ -633,7 +638,7 @@ static void round_piece(Batch *batch, Vector2 apex, Vector2 at, Vector2 from, Ve
             Vector2 centre = to_world(at);
             const float words[12] = {c[0].x,   c[0].y,   c[1].x, c[1].y, c[2].x, c[2].y,
                                      c[3].x,   c[3].y,   centre.x, centre.y,
-                                     w.h * units_per_pixel, 1.75f};
+                                     w.h * units_per_pixel, shape_round_fringe};
             push_shape_record(batch, words, colour);
         } else {
             piece(batch, last_a, last_b, next_b, next_a, p, 0, 0, p, colour);

@@ -1889,19 +1889,27 @@ FrameDifference compare_frames(const Frame &got, const Frame &expected) {
     return d;
 }
 
+// `shapes` drawn through `camera` against the same drawn on screen, the frame cleared between by
+// `clear` (the fixture's SetUp); the window's own camera is set again after.
+FrameDifference through_camera(Camera2D camera, void (*shapes)(Camera2D),
+                               const std::function<void()> &clear) {
+    Frame expected = render([&] { shapes(Camera2D{}); });
+    clear();
+    Frame got = render([&] {
+        set_camera(camera);
+        shapes(camera);
+    });
+    set_camera(Camera2D{});
+    return compare_frames(got, expected);
+}
+
 // Faults: a segment or a disc measured in world units where pixels are due (a thickness, an end,
 // a distance to the rim or an edge's footprint without the camera's zoom or rotation), or a
 // margin that does not follow the zoom, so the quad clips the edge. Each shape covers the pixels
 // it covers drawn on screen.
 TEST_P(SmoothUnderCamera, ShapesCoverThePixelsTheyCoverOnScreen) {
-    Camera2D camera = GetParam().camera;
-    Frame expected = render([] { draw_shapes_through(Camera2D{}); });
-    SetUp();
-    Frame got = render([&] {
-        set_camera(camera);
-        draw_shapes_through(camera);
-    });
-    FrameDifference d = compare_frames(got, expected);
+    FrameDifference d =
+        through_camera(GetParam().camera, draw_shapes_through, [this] { SetUp(); });
     EXPECT_GT(d.edges, 1500) << "the shapes' edge pixels";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
                          << d.worst;
@@ -1911,15 +1919,8 @@ TEST_P(SmoothUnderCamera, ShapesCoverThePixelsTheyCoverOnScreen) {
 // in the world's units, so that a zoom moves the corner's edge. Rounded boxes under a zoom cover
 // the pixels they cover drawn on screen.
 TEST_F(SmoothShapes, RoundedBoxesUnderAZoomCoverThePixelsTheyCoverOnScreen) {
-    Camera2D camera{{400, 300}, {100, 80}, 0.0f, 2.5f};
-    Frame expected = render([] { draw_boxes_through(Camera2D{}); });
-    SetUp();
-    Frame got = render([&] {
-        set_camera(camera);
-        draw_boxes_through(camera);
-    });
-    set_camera(Camera2D{});
-    FrameDifference d = compare_frames(got, expected);
+    FrameDifference d = through_camera(Camera2D{{400, 300}, {100, 80}, 0.0f, 2.5f},
+                                       draw_boxes_through, [this] { SetUp(); });
     EXPECT_GT(d.edges, 300) << "the boxes' edge pixels";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the boxes drawn on screen, at worst "
                          << d.worst;
@@ -1929,14 +1930,8 @@ TEST_F(SmoothShapes, RoundedBoxesUnderAZoomCoverThePixelsTheyCoverOnScreen) {
 // zoomed camera widens or narrows it. The bent strokes, the triangle and the polygon cover the
 // pixels they cover drawn on screen.
 TEST_P(SmoothUnderCamera, BentStrokesAndFillsCoverThePixelsTheyCoverOnScreen) {
-    Camera2D camera = GetParam().camera;
-    Frame expected = render([] { draw_bent_strokes_through(Camera2D{}); });
-    SetUp();
-    Frame got = render([&] {
-        set_camera(camera);
-        draw_bent_strokes_through(camera);
-    });
-    FrameDifference d = compare_frames(got, expected);
+    FrameDifference d =
+        through_camera(GetParam().camera, draw_bent_strokes_through, [this] { SetUp(); });
     EXPECT_GT(d.edges, 1000) << "the shapes' edge pixels";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the shapes drawn on screen, at worst "
                          << d.worst;
@@ -1954,15 +1949,8 @@ INSTANTIATE_TEST_SUITE_P(
 // direction in the world rather than on screen. Turned by the camera, the bent strokes cover the
 // pixels they cover drawn on screen.
 TEST_F(SmoothShapes, BentStrokesTurnedByTheCameraCoverThePixelsTheyCoverOnScreen) {
-    Camera2D camera{{400, 300}, {0, 0}, 30.0f, 1.0f};
-    Frame expected = render([] { draw_bent_strokes_through(Camera2D{}); });
-    SetUp();
-    Frame got = render([&] {
-        set_camera(camera);
-        draw_bent_strokes_through(camera);
-    });
-    set_camera(Camera2D{});
-    FrameDifference d = compare_frames(got, expected);
+    FrameDifference d = through_camera(Camera2D{{400, 300}, {0, 0}, 30.0f, 1.0f},
+                                       draw_bent_strokes_through, [this] { SetUp(); });
     EXPECT_GT(d.edges, 400) << "the strokes' edge pixels";
     EXPECT_EQ(d.over, 0) << "pixels more than 3/255 from the strokes drawn on screen, at worst "
                          << d.worst;
